@@ -1,0 +1,45 @@
+# Helpers that every module uses to declare tests, fuzz targets and benchmarks.
+include(CTest)
+
+if(NOT TESSEL_FUZZ)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+  find_package(benchmark QUIET)
+endif()
+
+# tessel_add_test(NAME SOURCES src... LIBS lib...)
+# One GoogleTest executable; its cases are registered with CTest one by one.
+function(tessel_add_test name)
+  if(TESSEL_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "TESSEL_BIN_DIR=${CMAKE_BINARY_DIR}/bin;TESSEL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# tessel_add_fuzzer(NAME SOURCES src... LIBS lib...)
+# Built only in the fuzz configuration (clang, libFuzzer).
+function(tessel_add_fuzzer name)
+  if(NOT TESSEL_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_property(GLOBAL APPEND PROPERTY TESSEL_FUZZERS ${name})
+endfunction()
+
+# tessel_add_benchmark(NAME SOURCES src... LIBS lib...)
+# Google Benchmark executables; `make bench` runs them, the tests never do.
+function(tessel_add_benchmark name)
+  if(TESSEL_FUZZ OR TESSEL_SANITIZE OR NOT benchmark_FOUND)
+    return()
+  endif()
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
+endfunction()

@@ -1,0 +1,42 @@
+// File services: the temporary folder, the read-only attribute, copying with
+// overwrite, whole-file reads and atomic writes, and the case-insensitive
+// look-up of a file name (the system's file names compare without regard to
+// case).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessel::platform {
+
+// $TMPDIR, else /tmp; always with a trailing separator (as the original's
+// temporary path has one).
+std::filesystem::path tempDirectory();
+
+bool fileExists(const std::filesystem::path& path);
+bool isReadOnly(const std::filesystem::path& path);
+bool setReadOnly(const std::filesystem::path& path, bool readOnly, std::string* error = nullptr);
+
+// Copies a file, replacing the target (also a read-only one is refused, as on
+// the original platform: callers clear the attribute first).
+bool copyFile(const std::filesystem::path& from, const std::filesystem::path& to, std::string* error = nullptr);
+bool deleteFile(const std::filesystem::path& path, std::string* error = nullptr);
+
+std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& path, std::string* error = nullptr);
+// Writes through a temporary file in the same folder and a rename.
+bool writeFileAtomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, std::string* error = nullptr);
+bool writeFileAtomic(const std::filesystem::path& path, std::string_view text, std::string* error = nullptr);
+
+// The entry of `dir` whose name equals `name` without regard to ASCII case;
+// an exact match wins. Nothing when none exists.
+std::optional<std::filesystem::path> findFileNoCase(const std::filesystem::path& dir, std::string_view name);
+// A path relative to `base` ("3/QMV73i6.dll") resolved one component at a
+// time without regard to case; nothing when a component is missing.
+std::optional<std::filesystem::path> resolveNoCase(const std::filesystem::path& base, std::string_view relative);
+
+}  // namespace tessel::platform

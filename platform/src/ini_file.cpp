@@ -1,0 +1,263 @@
+#include "platform/ini_file.h"
+
+#include <limits>
+
+#include "platform/files.h"
+
+namespace tessel::platform {
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && (isBlank(s.back()) || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
+// One physical line of the text.
+struct Line {
+  std::size_t begin = 0;  // first byte
+  std::size_t end = 0;    // one past the last content byte (before "\r\n" or "\n")
+  std::size_t next = 0;   // first byte of the following line
+  enum class Kind { Other, Section, Key } kind = Kind::Other;
+  std::string_view name;   // section or key name, trimmed
+  std::string_view value;  // key value, trimmed (quotes still on)
+};
+
+std::vector<Line> splitLines(std::string_view text) {
+  std::vector<Line> lines;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    Line line;
+    line.begin = pos;
+    const std::size_t nl = text.find('\n', pos);
+    line.next = nl == std::string_view::npos ? text.size() : nl + 1;
+    line.end = nl == std::string_view::npos ? text.size() : nl;
+    if (line.end > line.begin && text[line.end - 1] == '\r') --line.end;
+    const std::string_view content = text.substr(line.begin, line.end - line.begin);
+    const std::string_view t = trim(content);
+    if (!t.empty() && t.front() == '[') {
+      line.kind = Line::Kind::Section;
+      const std::size_t close = t.find(']');
+      line.name = trim(t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+    } else if (const std::size_t eq = t.find('='); eq != std::string_view::npos) {
+      line.kind = Line::Kind::Key;
+      line.name = trim(t.substr(0, eq));
+      line.value = trim(t.substr(eq + 1));
+    }
+    lines.push_back(line);
+    pos = line.next;
+  }
+  return lines;
+}
+
+std::string_view unquote(std::string_view v) {
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) return v.substr(1, v.size() - 2);
+  return v;
+}
+
+// Index range [first, last) of the lines of the first section with this name;
+// first is the header line. Nothing when there is no such section.
+struct SectionRange {
+  std::size_t header = 0;
+  std::size_t end = 0;  // index of the next section header, or lines.size()
+};
+
+std::optional<SectionRange> findSection(const std::vector<Line>& lines, std::string_view section) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].kind != Line::Kind::Section || !equalNoCase(lines[i].name, section)) continue;
+    std::size_t j = i + 1;
+    while (j < lines.size() && lines[j].kind != Line::Kind::Section) ++j;
+    return SectionRange{i, j};
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> findKey(const std::vector<Line>& lines, const SectionRange& r, std::string_view key) {
+  for (std::size_t i = r.header + 1; i < r.end; ++i)
+    if (lines[i].kind == Line::Kind::Key && !lines[i].name.empty() && equalNoCase(lines[i].name, key)) return i;
+  return std::nullopt;
+}
+
+std::string_view newlineOf(std::string_view text) {
+  const std::size_t nl = text.find('\n');
+  if (nl == std::string_view::npos) return "\r\n";
+  return (nl > 0 && text[nl - 1] == '\r') ? "\r\n" : "\n";
+}
+
+}  // namespace
+
+std::int64_t parseProfileInt(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && isBlank(s[i])) ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+  int base = 10;
+  if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+    base = 16;
+    i += 2;
+  }
+  std::uint64_t v = 0;
+  constexpr std::uint64_t kLimit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  for (; i < s.size(); ++i) {
+    int d;
+    const char c = s[i];
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else break;
+    v = v * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(d);
+    if (v > kLimit) v = kLimit;  // saturate rather than wrap
+  }
+  const auto magnitude = static_cast<std::int64_t>(v);
+  return negative ? -magnitude : magnitude;
+}
+
+std::optional<std::string> IniDocument::get(std::string_view section, std::string_view key) const {
+  const auto lines = splitLines(text_);
+  const auto range = findSection(lines, section);
+  if (!range) return std::nullopt;
+  const auto at = findKey(lines, *range, key);
+  if (!at) return std::nullopt;
+  return std::string(unquote(lines[*at].value));
+}
+
+std::string IniDocument::getString(std::string_view section, std::string_view key, std::string_view fallback) const {
+  auto v = get(section, key);
+  return v ? *v : std::string(fallback);
+}
+
+std::int64_t IniDocument::getInt(std::string_view section, std::string_view key, std::int64_t fallback) const {
+  auto v = get(section, key);
+  return v ? parseProfileInt(*v) : fallback;
+}
+
+bool IniDocument::hasSection(std::string_view section) const {
+  return findSection(splitLines(text_), section).has_value();
+}
+
+std::vector<std::string> IniDocument::sectionNames() const {
+  std::vector<std::string> names;
+  for (const auto& line : splitLines(text_)) {
+    if (line.kind != Line::Kind::Section) continue;
+    bool seen = false;
+    for (const auto& n : names) seen = seen || equalNoCase(n, line.name);
+    if (!seen) names.emplace_back(line.name);
+  }
+  return names;
+}
+
+std::vector<std::string> IniDocument::keyNames(std::string_view section) const {
+  const auto lines = splitLines(text_);
+  std::vector<std::string> names;
+  const auto range = findSection(lines, section);
+  if (!range) return names;
+  for (std::size_t i = range->header + 1; i < range->end; ++i) {
+    if (lines[i].kind != Line::Kind::Key || lines[i].name.empty()) continue;
+    bool seen = false;
+    for (const auto& n : names) seen = seen || equalNoCase(n, lines[i].name);
+    if (!seen) names.emplace_back(lines[i].name);
+  }
+  return names;
+}
+
+void IniDocument::set(std::string_view section, std::string_view key, std::string_view value) {
+  const auto lines = splitLines(text_);
+  const std::string nl(newlineOf(text_));
+  std::string entry = std::string(key) + "=" + std::string(value);
+  const auto range = findSection(lines, section);
+  if (!range) {
+    if (!text_.empty() && text_.back() != '\n') text_ += nl;
+    text_ += "[" + std::string(section) + "]" + nl + entry + nl;
+    return;
+  }
+  if (const auto at = findKey(lines, *range, key)) {
+    text_.replace(lines[*at].begin, lines[*at].end - lines[*at].begin, entry);
+    return;
+  }
+  // After the last non-blank line of the section (the header at least).
+  std::size_t last = range->header;
+  for (std::size_t i = range->header + 1; i < range->end; ++i)
+    if (!trim(std::string_view(text_).substr(lines[i].begin, lines[i].end - lines[i].begin)).empty()) last = i;
+  const Line& after = lines[last];
+  if (after.next == after.end) {  // the last line of the file has no line end
+    text_.insert(after.end, nl + entry + nl);
+  } else {
+    text_.insert(after.next, entry + nl);
+  }
+}
+
+void IniDocument::removeKey(std::string_view section, std::string_view key) {
+  const auto lines = splitLines(text_);
+  const auto range = findSection(lines, section);
+  if (!range) return;
+  if (const auto at = findKey(lines, *range, key)) text_.erase(lines[*at].begin, lines[*at].next - lines[*at].begin);
+}
+
+void IniDocument::removeSection(std::string_view section) {
+  const auto lines = splitLines(text_);
+  const auto range = findSection(lines, section);
+  if (!range) return;
+  const std::size_t from = lines[range->header].begin;
+  const std::size_t to = range->end < lines.size() ? lines[range->end].begin : text_.size();
+  text_.erase(from, to - from);
+}
+
+IniDocument IniFile::load() const {
+  auto bytes = readFile(path_);
+  if (!bytes) return IniDocument();
+  return IniDocument(std::string(bytes->begin(), bytes->end()));
+}
+
+bool IniFile::save(const IniDocument& doc, std::string* error) const {
+  return writeFileAtomic(path_, std::string_view(doc.text()), error);
+}
+
+std::optional<std::string> IniFile::get(std::string_view section, std::string_view key) const {
+  return load().get(section, key);
+}
+
+std::string IniFile::getString(std::string_view section, std::string_view key, std::string_view fallback) const {
+  return load().getString(section, key, fallback);
+}
+
+std::int64_t IniFile::getInt(std::string_view section, std::string_view key, std::int64_t fallback) const {
+  return load().getInt(section, key, fallback);
+}
+
+namespace {
+// The document to edit: empty for a missing file, nothing for a file that
+// exists but cannot be read (so that a write never replaces unread content).
+std::optional<IniDocument> loadForEdit(const std::filesystem::path& path, std::string* error) {
+  if (!fileExists(path)) return IniDocument();
+  auto bytes = readFile(path, error);
+  if (!bytes) return std::nullopt;
+  return IniDocument(std::string(bytes->begin(), bytes->end()));
+}
+}  // namespace
+
+bool IniFile::set(std::string_view section, std::string_view key, std::string_view value, std::string* error) {
+  auto doc = loadForEdit(path_, error);
+  if (!doc) return false;
+  doc->set(section, key, value);
+  return save(*doc, error);
+}
+
+bool IniFile::removeKey(std::string_view section, std::string_view key, std::string* error) {
+  auto doc = loadForEdit(path_, error);
+  if (!doc) return false;
+  doc->removeKey(section, key);
+  return save(*doc, error);
+}
+
+}  // namespace tessel::platform

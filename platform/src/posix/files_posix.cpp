@@ -1,0 +1,186 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <atomic>
+
+#include "platform/files.h"
+#include "platform/last_error.h"
+
+namespace fs = std::filesystem;
+
+namespace tessel::platform {
+namespace {
+
+void fail(std::string* error, const std::string& what, const fs::path& path, int err) {
+  if (error) *error = what + " " + path.string() + ": " + std::strerror(err);
+  setLastError(err == ENOENT ? kErrorFileNotFound : err == EACCES || err == EPERM ? kErrorAccessDenied : kErrorWriteFault);
+}
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
+bool writeAll(int fd, const std::uint8_t* p, std::size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
+}  // namespace
+
+fs::path tempDirectory() {
+  const char* env = std::getenv("TMPDIR");
+  fs::path dir = (env && *env) ? fs::path(env) : fs::path("/tmp");
+  return dir / "";  // trailing separator
+}
+
+bool fileExists(const fs::path& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+bool isReadOnly(const fs::path& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool setReadOnly(const fs::path& path, bool readOnly, std::string* error) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    fail(error, "cannot read the attributes of", path, errno);
+    return false;
+  }
+  mode_t mode = st.st_mode & 07777;
+  mode = readOnly ? (mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
+  if (::chmod(path.c_str(), mode) != 0) {
+    fail(error, "cannot change the attributes of", path, errno);
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::vector<std::uint8_t>> readFile(const fs::path& path, std::string* error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    fail(error, "cannot open", path, errno);
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> out;
+  std::uint8_t buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail(error, "cannot read", path, errno);
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    out.insert(out.end(), buf, buf + n);
+  }
+  ::close(fd);
+  return out;
+}
+
+bool writeFileAtomic(const fs::path& path, std::span<const std::uint8_t> bytes, std::string* error) {
+  mode_t mode = 0644;
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) {
+    if (isReadOnly(path)) {
+      fail(error, "cannot write the read-only file", path, EACCES);
+      return false;
+    }
+    mode = st.st_mode & 07777;
+  }
+  static std::atomic<unsigned> counter{0};
+  const fs::path tmp = path.string() + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (fd < 0) {
+    fail(error, "cannot create", tmp, errno);
+    return false;
+  }
+  const bool ok = writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+  const int err = errno;
+  ::close(fd);
+  if (!ok) {
+    ::unlink(tmp.c_str());
+    fail(error, "cannot write", path, err);
+    return false;
+  }
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    const int e = errno;
+    ::unlink(tmp.c_str());
+    fail(error, "cannot replace", path, e);
+    return false;
+  }
+  return true;
+}
+
+bool writeFileAtomic(const fs::path& path, std::string_view text, std::string* error) {
+  return writeFileAtomic(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), error);
+}
+
+bool copyFile(const fs::path& from, const fs::path& to, std::string* error) {
+  auto bytes = readFile(from, error);
+  if (!bytes) return false;
+  return writeFileAtomic(to, *bytes, error);
+}
+
+bool deleteFile(const fs::path& path, std::string* error) {
+  if (::unlink(path.c_str()) != 0) {
+    fail(error, "cannot delete", path, errno);
+    return false;
+  }
+  return true;
+}
+
+std::optional<fs::path> findFileNoCase(const fs::path& dir, std::string_view name) {
+  if (name.empty() || name.find('/') != std::string_view::npos) return std::nullopt;
+  std::error_code ec;
+  if (fs::exists(dir / name, ec)) return dir / name;
+  std::optional<fs::path> found;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (equalNoCase(it->path().filename().string(), name)) {
+      found = it->path();
+      break;
+    }
+  }
+  return found;
+}
+
+std::optional<fs::path> resolveNoCase(const fs::path& base, std::string_view relative) {
+  fs::path current = base;
+  std::size_t pos = 0;
+  while (pos <= relative.size()) {
+    std::size_t sep = relative.find_first_of("/\\", pos);
+    if (sep == std::string_view::npos) sep = relative.size();
+    const std::string_view part = relative.substr(pos, sep - pos);
+    if (!part.empty() && part != ".") {
+      if (part == "..") return std::nullopt;  // stay below the base
+      auto next = findFileNoCase(current, part);
+      if (!next) return std::nullopt;
+      current = *next;
+    }
+    pos = sep + 1;
+  }
+  return current;
+}
+
+}  // namespace tessel::platform
