@@ -1,11 +1,9 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, only those missing.
+# Installs the Debian packages that the build and the tests need, only those
+# missing. Each module lists its own in scripts/packages.d/*.txt.
 set -euo pipefail
-packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev make pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
-  libpng-dev libtiff-dev libfontconfig-dev fonts-dejavu-core
-)
+here=$(cd "$(dirname "$0")" && pwd)
+mapfile -t packages < <(cat "$here"/packages.d/*.txt | sed 's/#.*//' | tr -s ' \t' '\n' | sed '/^$/d' | sort -u)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

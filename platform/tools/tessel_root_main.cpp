@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/system_root.h"
 
 using tessel::platform::Locale;
@@ -155,13 +156,9 @@ int main(int argc, char** argv) {
   if (command == "devmode") {
     const bool user = flag(args, "--user");
     if (args.size() != 2) return usage();
-    FILE* f = std::fopen(args[1].c_str(), "rb");
-    if (!f) return report(false, "cannot open " + args[1] + ": " + std::strerror(errno));
-    std::vector<std::uint8_t> bytes;
-    int c;
-    while ((c = std::fgetc(f)) != EOF) bytes.push_back(static_cast<std::uint8_t>(c));
-    std::fclose(f);
-    return report(user ? root->setUserDevMode(args[0], bytes, &error) : root->setStoredDevMode(args[0], bytes, &error),
+    auto bytes = tessel::platform::readFile(args[1], &error);
+    if (!bytes) return report(false, error);
+    return report(user ? root->setUserDevMode(args[0], *bytes, &error) : root->setStoredDevMode(args[0], *bytes, &error),
                   error);
   }
   if (command == "show") return show(*root);
