@@ -1,0 +1,1 @@
+# iconv is part of the C library on Debian; nothing to link.
