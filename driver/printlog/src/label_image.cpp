@@ -15,7 +15,22 @@ std::uint8_t reverseBits(std::uint8_t b) {
   return static_cast<std::uint8_t>((b & 0xAA) >> 1 | (b & 0x55) << 1);
 }
 
+// The size of the entry at `at`; 0 when it is no raster entry.
+std::size_t entrySize(std::span<const std::uint8_t> section, std::size_t at) {
+  if (section[at] == kBlankLine) return 1;
+  if (section[at] != kRasterLine || section.size() - at < 3 + kBitmapRowBytes || section[at + 1] != 0 ||
+      section[at + 2] != kBitmapRowBytes)
+    return 0;
+  return 3 + kBitmapRowBytes;
+}
+
 }  // namespace
+
+std::uint32_t countRasterEntries(std::span<const std::uint8_t> section) {
+  std::uint32_t n = 0;
+  for (std::size_t at = 0, size; at < section.size() && (size = entrySize(section, at)) != 0; at += size) ++n;
+  return n;
+}
 
 std::vector<std::uint8_t> labelBitmap(std::span<const std::uint8_t> section, std::uint32_t lines) {
   const std::uint32_t imageBytes = kBitmapRowBytes * lines;
@@ -39,17 +54,14 @@ std::vector<std::uint8_t> labelBitmap(std::span<const std::uint8_t> section, std
 
   std::size_t at = 0;
   for (std::uint32_t line = 0; line < lines && at < section.size(); ++line) {
-    if (section[at] == kBlankLine) {
-      ++at;
-      continue;
+    const std::size_t size = entrySize(section, at);
+    if (size == 0) break;
+    if (size > 1) {
+      const std::uint8_t* src = section.data() + at + 3;
+      std::uint8_t* row = bmp.data() + kBitmapHeaderBytes + kBitmapRowBytes * (lines - 1 - line);
+      for (std::uint32_t i = 0; i < kBitmapRowBytes; ++i) row[i] = reverseBits(src[kBitmapRowBytes - 1 - i]);
     }
-    if (section[at] != kRasterLine || section.size() - at < 3 + kBitmapRowBytes || section[at + 1] != 0 ||
-        section[at + 2] != kBitmapRowBytes)
-      break;
-    const std::uint8_t* src = section.data() + at + 3;
-    std::uint8_t* row = bmp.data() + kBitmapHeaderBytes + kBitmapRowBytes * (lines - 1 - line);
-    for (std::uint32_t i = 0; i < kBitmapRowBytes; ++i) row[i] = reverseBits(src[kBitmapRowBytes - 1 - i]);
-    at += 3 + kBitmapRowBytes;
+    at += size;
   }
   return bmp;
 }

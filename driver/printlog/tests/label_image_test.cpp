@@ -50,6 +50,7 @@ TEST(LabelImageTest, RasterLinesAreMirroredIntoRowsFromTheTop) {
   section.push_back(0x5A);                              // a blank line
   append(section, rasterLine({{103, 0x01}}));           // dot 831
   append(section, rasterLine({{50, 0xC3}}));
+  EXPECT_EQ(countRasterEntries(section), 4u);
   const auto bmp = labelBitmap(section, 5);  // one line more than the section holds
   ASSERT_EQ(bmp.size(), 62u + 5 * 104);
 
@@ -77,6 +78,7 @@ TEST(LabelImageTest, WritingStopsAtTheFirstEntryThatIsNoLine) {
     append(section, rasterLine({{0, 0xFF}}));
     append(section, c.stopper);
     if (c.lineAfter) append(section, rasterLine({{0, 0xFF}}));
+    EXPECT_EQ(countRasterEntries(section), 1u) << c.name;
     const auto bmp = labelBitmap(section, 3);
     EXPECT_EQ(row(bmp, 3, 0)[103], 0xFF) << c.name;
     EXPECT_EQ(row(bmp, 3, 1)[103], 0x00) << c.name;

@@ -21,4 +21,9 @@ inline constexpr std::uint32_t kBitmapWidth = 832;
 // (or the end of the section) leaves the remaining rows white.
 std::vector<std::uint8_t> labelBitmap(std::span<const std::uint8_t> rasterSection, std::uint32_t lines);
 
+// The number of raster entries (full lines and blank lines) at the start of a
+// raster section, up to the first entry that is neither: the label's line
+// count when only its section is at hand.
+std::uint32_t countRasterEntries(std::span<const std::uint8_t> rasterSection);
+
 }  // namespace tessel::driver::printlog

@@ -85,7 +85,7 @@ struct LabelRaster {
   std::uint32_t label = 1;          // 1-based label number within the page
   std::uint32_t labelsPerPage = 1;
   std::span<const std::uint8_t> rasterSection;  // 67 00 68 + 104 bytes, or 5A, per line
-  std::uint32_t lines = 0;          // the label's raster line count
+  std::uint32_t lines = 0;          // the label's raster line count (see countRasterEntries)
 };
 
 // Time and waiting, replaceable in tests.
