@@ -94,6 +94,16 @@ void PsSetSystemRootUtf8(const char* dir) {
     g_rootDir.reset();
 }
 
+PsBool PsGetSystemRootUtf8(char* buffer, uint32_t size, uint32_t* needed) {
+  auto root = currentRoot();
+  if (!root) return fail(platform::kErrorPathNotFound);
+  const std::string text = root->dir().string();
+  if (needed) *needed = static_cast<uint32_t>(text.size() + 1);
+  if (!buffer || size < text.size() + 1) return fail(platform::kErrorInsufficientBuffer);
+  std::memcpy(buffer, text.c_str(), text.size() + 1);
+  return 1;
+}
+
 PsBool PsGetPortDeviceUtf8(const char* port, char* buffer, uint32_t size, uint32_t* needed) {
   auto root = currentRoot();
   if (!root || !port) return fail(platform::kErrorInvalidParameter);

@@ -183,6 +183,8 @@ PS_API PsBool AbortPrinter(PsHandle printer);
 
 /* The system root; by default the folder named by TESSEL_ROOT. */
 PS_API void PsSetSystemRootUtf8(const char* dir);
+/* The system root folder in use (drivers read their files below it). */
+PS_API PsBool PsGetSystemRootUtf8(char* buffer, uint32_t size, uint32_t* needed);
 /* The device path of a spooler port from the port map. */
 PS_API PsBool PsGetPortDeviceUtf8(const char* port, char* buffer, uint32_t size, uint32_t* needed);
 /* An engine device for one printer handle, the binding to the driver's
