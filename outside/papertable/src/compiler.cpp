@@ -39,7 +39,7 @@ class Log {
 class SectionCheck {
  public:
   SectionCheck(const IniDocument& doc, std::string file, std::string section, unsigned codePage, Log& log)
-      : doc_(doc), file_(std::move(file)), section_(std::move(section)), codePage_(codePage), log_(log) {}
+      : doc_(doc.sectionDocument(section)), file_(std::move(file)), section_(std::move(section)), codePage_(codePage), log_(log) {}
 
   std::optional<std::string> text(std::string_view key, bool required = true) {
     auto v = doc_.get(section_, key);
@@ -90,7 +90,7 @@ class SectionCheck {
   const std::string& section() const { return section_; }
 
  private:
-  const IniDocument& doc_;
+  IniDocument doc_;  // the section alone
   std::string file_, section_;
   unsigned codePage_;
   Log& log_;
