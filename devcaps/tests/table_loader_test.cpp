@@ -147,6 +147,46 @@ TEST_F(Qmv74fTest, AnswersFromThePresetTableReadAtLoad) {
   EXPECT_EQ(loadU16(out, kPaperRecordBytes + 2), 1218u);      // then the tape, default length
 }
 
+// The real paper table library and the compiled preset table of the build.
+TEST_F(Qmv74fTest, AnswersFromTheBuildsPresetTable) {
+  const auto built = bin_ / "3";
+  for (const char* name : {"QMV74i3.so", "QMV74ad.qld"})
+    fs::copy_file(built / name, root_->driverSubdirectory() / name);
+  const auto lib = load();
+  ASSERT_TRUE(lib);
+  const auto query = lib->function<MyDeviceCapabilitiesFn>(kExportName);
+  ASSERT_TRUE(query);
+  EXPECT_EQ(query(nullptr, nullptr, kCapTableKind, nullptr, nullptr), '2' * 256u + '1');
+
+  std::vector<std::uint8_t> dm(156, 0);
+  storeU16(dm, kDevModeSizeOffset, 156);
+  storeU16(dm, kDevModePrintQualityOffset, 406);
+  storeU16(dm, kDevModeYResolutionOffset, 406);
+  const std::uint32_t count = query(nullptr, nullptr, kCapPapers, nullptr, dm.data());
+  ASSERT_EQ(count, 17u);  // the papers of QMV74ad.txt
+  std::vector<std::uint8_t> out(count * kPaperRecordBytes);
+  ASSERT_EQ(query(nullptr, nullptr, kCapPapers, out.data(), dm.data()), count);
+  auto paper = [&](int code) -> std::span<const std::uint8_t> {
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const auto r = std::span<const std::uint8_t>(out).subspan(i * kPaperRecordBytes, kPaperRecordBytes);
+      if (loadU16(r, 0) == code) return r;
+    }
+    return {};
+  };
+  const auto tape = paper(350);  // 12 mm continuous: the table's default length
+  ASSERT_FALSE(tape.empty());
+  EXPECT_EQ(loadU16(tape, 2), 2 * 1218);
+  EXPECT_EQ(loadU16(tape, 4), 1524);
+  EXPECT_EQ(loadU16(tape, 112), 2 * 96);
+  EXPECT_EQ(loadU16(tape, 114), 120);
+  EXPECT_STREQ(reinterpret_cast<const char*>(tape.data() + 12), "12mm");
+  const auto label = paper(366);  // the default 102 x 152 mm label
+  ASSERT_FALSE(label.empty());
+  EXPECT_EQ(loadU16(label, 2), 2 * 1218);
+  EXPECT_EQ(loadU16(label, 4), 1524);
+  EXPECT_EQ(loadU32(label, 124), 0x10u);  // media kind 75
+}
+
 // Without its paper table library or its preset table the library still
 // loads (a shared object cannot refuse its load here), but answers nothing,
 // not even the capabilities that need no table.
