@@ -25,6 +25,13 @@ grep -q '\[Paper00\] nPaperWidth: "12x" is not a number' "$work/log.txt" || fail
 "$bin/QMV73pc" /S "/L=$work/log.txt" "/P=$presets/QMV73ad.txt" "$work/QMV73ed.txt" "$work/QMV73ed.qld" || fail "compile"
 grep -q 'compiled 17 paper(s), 17 of them presets' "$work/log.txt" || fail "log summary: $(cat "$work/log.txt")"
 
+# Without /P, a source named QMV73ed.txt merges the QMV73ad.txt found beside the program.
+mkdir -p "$work/tool" "$work/tmp"
+cp -L "$bin/QMV73pc" "$work/tool/QMV73pc"; cp "$presets/QMV73ad.txt" "$work/tool/"
+cp "$presets/QMV73ed.txt" "$work/tmp/QMV73ed.txt"
+"$work/tool/QMV73pc" /S "/L=$work/log.txt" "$work/tmp/QMV73ed.txt" "$work/tmp/QMV73ed.qld" || fail "compile beside presets"
+grep -q '17 of them presets' "$work/log.txt" || fail "presets beside the program: $(cat "$work/log.txt")"
+
 # Converter: the library by file name only; the codes must match the table (0x65 'e', 0x92).
 "$bin/QMV73cv" "$work/QMV73ed.qld" "$work/lxt9265.bin" QMV73i3.dll e "$(printf '\x92')" || fail "convert"
 cmp -s "$work/lxt9265.bin" <(printf '\x1b\x69\x55\x77\x00') || fail "the initial user file converts to no records"
