@@ -65,6 +65,13 @@ platform::LocalTime localSubmissionTime(platform::FileTime utc) {
   return platform::localTimeFromUnix(platform::unixFromFileTime(utc));
 }
 
+platform::LocalTime localSubmissionTime(int year, int month, int day, int hour, int minute, int second) {
+  const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
+                                         std::chrono::day(static_cast<unsigned>(day))};
+  const auto days = std::chrono::sys_days(date).time_since_epoch().count();
+  return platform::localTimeFromUnix(static_cast<std::int64_t>(days) * 86400 + hour * 3600 + minute * 60 + second);
+}
+
 PrintLog::PrintLog(PrintLogSettings settings, unsigned ansiCodePage, PrintLogOptions options)
     : settings_(std::move(settings)), codePage_(ansiCodePage), options_(std::move(options)) {
   if (!options_.now) options_.now = platform::localTimeNow;

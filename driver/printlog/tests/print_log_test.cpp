@@ -87,6 +87,16 @@ TEST_F(PrintLogTest, SettingsFromTheDefaultsFile) {
   EXPECT_FALSE(loadPrintLogSettings(dir_ / "missing", 1252).enabled());
 }
 
+TEST_F(PrintLogTest, SubmissionTimeInLocalTime) {
+  const auto fromFields = localSubmissionTime(2026, 12, 16, 23, 59, 58);
+  const auto fromFileTime = localSubmissionTime(platform::fileTimeFromUnix(1797465598));  // the same moment
+  EXPECT_EQ(fromFields.year, fromFileTime.year);
+  EXPECT_EQ(fromFields.day, fromFileTime.day);
+  EXPECT_EQ(fromFields.hour, fromFileTime.hour);
+  EXPECT_EQ(fromFields.second, 58);
+  EXPECT_EQ(fromFields.minute, 59);
+}
+
 TEST_F(PrintLogTest, WithoutASaveFolderNothingIsWritten) {
   PrintLogSettings s;
   s.saveImage = true;

@@ -56,8 +56,11 @@ struct JobInfo {
   std::uint32_t jobId = 0;
 };
 
-// The submission time of the job information (universal time) as local time.
+// The submission time of the job information (universal time) as local time,
+// from a file time or from the broken-down time that the job information
+// holds (month 1-12).
 platform::LocalTime localSubmissionTime(platform::FileTime utc);
+platform::LocalTime localSubmissionTime(int year, int month, int day, int hour, int minute, int second);
 
 // What the device knows at the end of the document.
 struct JobSummary {
