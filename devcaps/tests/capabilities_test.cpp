@@ -9,7 +9,7 @@
 namespace tessel::devcaps {
 namespace {
 
-using testing::RecordSpec;
+using testing::RecordFields;
 
 std::vector<std::uint8_t> devMode(int printQuality, int yResolution, std::uint16_t size = 156) {
   std::vector<std::uint8_t> d(156, 0);
@@ -22,19 +22,19 @@ std::vector<std::uint8_t> devMode(int printQuality, int yResolution, std::uint16
 // Three papers: a continuous tape (group C), a two-up label (group C) and a
 // rotated die-cut label (group A) that needs its position record.
 PaperGroups sampleGroups() {
-  RecordSpec tape;
+  RecordFields tape;
   tape.kind = 10;
   tape.code = 257;
   tape.length = {0, 0, 0, 0};
   tape.lengthMargin = 24;
   tape.name1 = u"62mm";
   tape.name2 = u"2.4\"";
-  RecordSpec twoUp;
+  RecordFields twoUp;
   twoUp.kind = 11 | 0x100;  // a kind outside groups A and B
   twoUp.code = 400;
   twoUp.labelsMinusOne = 1;
   twoUp.singleLabelCode = 401;
-  RecordSpec rotated;
+  RecordFields rotated;
   rotated.kind = 139;
   rotated.code = 366;
   rotated.flags = 2 | 8;

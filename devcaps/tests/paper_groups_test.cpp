@@ -6,10 +6,10 @@
 namespace tessel::devcaps {
 namespace {
 
-using testing::RecordSpec;
+using testing::RecordFields;
 
-PaperSummary summaryOf(const RecordSpec& spec, const TableValues& table = {}, unsigned codePage = 1252) {
-  const auto b = testing::record(spec);
+PaperSummary summaryOf(const RecordFields& fields, const TableValues& table = {}, unsigned codePage = 1252) {
+  const auto b = testing::record(fields);
   return summarise(std::span<const std::uint8_t, 252>(b.data(), 252), table, codePage);
 }
 
@@ -24,7 +24,7 @@ TEST(PaperGroupsTest, HeaderReplacesTheDefaultsButNotWithZeroResolutions) {
 }
 
 TEST(PaperGroupsTest, AcrossIsTheWidthGroupUnlessTheRecordIsRotated) {
-  RecordSpec die;  // 104 x 152 mm die-cut label
+  RecordFields die;  // 104 x 152 mm die-cut label
   const auto plain = summaryOf(die);
   EXPECT_EQ(plain.acrossDots, 832);
   EXPECT_EQ(plain.acrossTenths, 1040);
@@ -50,7 +50,7 @@ TEST(PaperGroupsTest, AcrossIsTheWidthGroupUnlessTheRecordIsRotated) {
 }
 
 TEST(PaperGroupsTest, ContinuousPaperTakesTheTableDefaultLength) {
-  RecordSpec tape;
+  RecordFields tape;
   tape.kind = 10;
   tape.length = {0, 0, 0, 0};
   tape.lengthMargin = 24;
@@ -79,7 +79,7 @@ TEST(PaperGroupsTest, FlagsAndGroupsByMediaKind) {
                         {11, GroupId::B, 0x10},  {75, GroupId::C, 0x10},  {10, GroupId::C, 0},
                         {0x4B + 0x100, GroupId::C, 0}};
   for (const auto& c : cases) {
-    RecordSpec r;
+    RecordFields r;
     r.kind = c.kind;
     EXPECT_EQ(groupOf(c.kind), c.group) << c.kind;
     EXPECT_EQ(summaryOf(r).flags, c.flags) << c.kind;
@@ -87,7 +87,7 @@ TEST(PaperGroupsTest, FlagsAndGroupsByMediaKind) {
 }
 
 TEST(PaperGroupsTest, MultiLabelPaperReportsItsSingleLabelCode) {
-  RecordSpec twoUp;
+  RecordFields twoUp;
   twoUp.code = 400;
   twoUp.labelsMinusOne = 1;
   twoUp.singleLabelCode = 401;
@@ -95,7 +95,7 @@ TEST(PaperGroupsTest, MultiLabelPaperReportsItsSingleLabelCode) {
   EXPECT_EQ(s.code, 400);
   EXPECT_EQ(s.codeToReport, 401);
   EXPECT_EQ(s.labelsPerPage, 2);
-  RecordSpec single;
+  RecordFields single;
   single.singleLabelCode = 999;  // ignored with one label per page
   EXPECT_EQ(summaryOf(single).codeToReport, 366);
 }
@@ -111,7 +111,7 @@ TEST(PaperGroupsTest, PositionRecordFlags) {
                         {0, {0, 0, 0, -3}, 0x1000},
                         {8 | 2, {5, 6, 7, 8}, 0x1600}};
   for (const auto& c : cases) {
-    RecordSpec r;
+    RecordFields r;
     r.flags = c.recordFlags;
     r.clip = c.clip;
     const auto b = testing::record(r);
@@ -122,14 +122,14 @@ TEST(PaperGroupsTest, PositionRecordFlags) {
 }
 
 TEST(PaperGroupsTest, GroupsKeepTableOrderAndRefuseAMismatchedByteCount) {
-  std::vector<RecordSpec> specs;
+  std::vector<RecordFields> fieldSets;
   for (auto [kind, code] : {std::pair{8, 1}, {138, 2}, {5, 3}, {139, 4}, {11, 5}, {10, 6}}) {
-    RecordSpec r;
+    RecordFields r;
     r.kind = static_cast<std::uint16_t>(kind);
     r.code = static_cast<std::int16_t>(code);
-    specs.push_back(r);
+    fieldSets.push_back(r);
   }
-  const auto bytes = testing::records(specs);
+  const auto bytes = testing::records(fieldSets);
   const auto groups = buildPaperGroups({}, bytes, 6, 1252);
   ASSERT_TRUE(groups);
   auto codes = [](const PaperGroup& g) {

@@ -11,7 +11,7 @@
 
 namespace tessel::devcaps::testing {
 
-struct RecordSpec {
+struct RecordFields {
   std::uint16_t kind = 11;
   std::int16_t code = 366;
   std::array<std::int16_t, 4> width{1040, 1000, 832, 800};    // tenths, printable tenths, dots, printable dots
@@ -25,7 +25,7 @@ struct RecordSpec {
   std::u16string name1 = u"102mm x 152mm", name2 = u"4\" x 6\"";
 };
 
-inline std::vector<std::uint8_t> record(const RecordSpec& s) {
+inline std::vector<std::uint8_t> record(const RecordFields& s) {
   std::vector<std::uint8_t> b(252, 0);
   ByteWriter names;
   names.fixedText16(s.name1, 32);
@@ -47,9 +47,9 @@ inline std::vector<std::uint8_t> record(const RecordSpec& s) {
   return b;
 }
 
-inline std::vector<std::uint8_t> records(const std::vector<RecordSpec>& specs) {
+inline std::vector<std::uint8_t> records(const std::vector<RecordFields>& fieldSets) {
   std::vector<std::uint8_t> all;
-  for (const auto& s : specs) {
+  for (const auto& s : fieldSets) {
     const auto r = record(s);
     all.insert(all.end(), r.begin(), r.end());
   }

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 namespace tessel::devcaps {
 namespace {
 
-using testing::RecordSpec;
+using testing::RecordFields;
 
 // An in-process paper table library whose every step can be made to fail.
 struct FakeLibrary {
@@ -28,7 +28,7 @@ struct FakeLibrary {
 
   static void reset() {
     header = testing::header();
-    RecordSpec a, b;
+    RecordFields a, b;
     b.kind = 138;
     records = testing::records({a, b});
     openOk = headerOk = readOk = true;
@@ -107,10 +107,10 @@ class Qmv74fTest : public ::testing::Test {
   void installLibrary() {
     fs::copy_file(bin_ / "devcaps-fixture" / "QMV74i3.so", root_->driverSubdirectory() / "qmv74i3.so");
   }
-  void installTable(const std::vector<RecordSpec>& specs) {
+  void installTable(const std::vector<RecordFields>& fieldSets) {
     std::ofstream out(root_->driverSubdirectory() / "QMV74AD.QLD", std::ios::binary);
     auto bytes = testing::header('0', '2', 1218, 1524);
-    const auto recs = testing::records(specs);
+    const auto recs = testing::records(fieldSets);
     bytes.insert(bytes.end(), recs.begin(), recs.end());
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
@@ -126,7 +126,7 @@ class Qmv74fTest : public ::testing::Test {
 
 TEST_F(Qmv74fTest, AnswersFromThePresetTableReadAtLoad) {
   installLibrary();
-  RecordSpec tape, label;
+  RecordFields tape, label;
   tape.kind = 10;
   tape.length = {0, 0, 0, 0};
   label.kind = 139;
@@ -199,7 +199,7 @@ void expectUnusable(platform::SharedLibrary* lib) {
 }
 
 TEST_F(Qmv74fTest, WithoutThePaperTableLibraryTheLibraryIsUnusable) {
-  installTable({RecordSpec{}});
+  installTable({RecordFields{}});
   expectUnusable(load().get());
 }
 

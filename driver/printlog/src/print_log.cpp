@@ -1,5 +1,6 @@
 #include "driver/printlog/print_log.h"
 
+#include <cctype>
 #include <chrono>
 #include <system_error>
 #include <thread>
