@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "common/byte_writer.h"
 #include "device_info.h"
 #include "draw_escape.h"
 #include "driver/output/path_decision.h"
@@ -133,7 +134,7 @@ PsDhpdev DrvEnablePDEV(const void* devMode, const char16_t*, uint32_t patternCou
   std::optional<std::span<const std::uint8_t>> incoming;
   if (devMode) {
     const auto* bytes = static_cast<const std::uint8_t*>(devMode);
-    const std::size_t size = loadU16({bytes, 72}, 68) + std::size_t{loadU16({bytes, 72}, 70)};
+    const std::size_t size = tessel::loadU16({bytes, 72}, 68) + std::size_t{tessel::loadU16({bytes, 72}, 70)};
     incoming = std::span(bytes, size);
   }
   {

@@ -1,5 +1,6 @@
 // The driver's three exports and its hook table.
 #include <array>
+#include <cstring>
 #include <memory>
 #include <string>
 
