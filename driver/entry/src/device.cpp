@@ -89,6 +89,7 @@ bool writeDevice(PrinterDevice& device, std::span<const std::uint8_t> bytes) {
   if (writeOutput(device.out, bytes)) return true;
   device.flags |= kFlagOutputFailed;
   device.surfaceFlags |= kSurfaceWriteFailed;
+  EngSetLastError(platform::kErrorWriteFault);
   return false;
 }
 

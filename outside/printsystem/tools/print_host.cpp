@@ -15,6 +15,7 @@ namespace {
 constexpr std::size_t kDevModePublicSize = 220;
 constexpr std::size_t kCopiesOffset = 86, kFieldsOffset = 72;
 constexpr std::uint32_t kFieldCopies = 0x100;
+constexpr std::uint32_t kWriteFault = 29;
 
 // The hooks by index.
 struct Hooks {
@@ -185,6 +186,7 @@ PrintJobResult runPrintJob(const PrintJobRequest& request) {
     } else {
       PsSurfaceView* view = EngLockSurface(surface);
       startDoc(view, doc.c_str(), result.jobId);
+      EngSetLastError(0);
       for (std::size_t i = 0; i < request.pages.size() && failure.empty(); ++i) {
         const int pageNumber = static_cast<int>(i + 1);
         if (request.cancelAtPage && *request.cancelAtPage == pageNumber) {
@@ -209,7 +211,9 @@ PrintJobResult runPrintJob(const PrintJobRequest& request) {
           ok = sendPage(view);
         }
         if (!ok) {
-          failure = cancelled ? "the job was cancelled" + where : "the driver could not send the page" + where;
+          failure = cancelled                           ? "the job was cancelled" + where
+                    : EngGetLastError() == kWriteFault ? "output to the printer's port failed" + where
+                                                       : "the driver could not send the page" + where;
           break;
         }
         ++result.pagesSent;
@@ -228,6 +232,8 @@ PrintJobResult runPrintJob(const PrintJobRequest& request) {
     result.message = jobText + " failed: " + failure;
     return result;
   }
+  const auto job = queryBuffer([&](void* b, uint32_t s, uint32_t* n) { return GetJobW(printer, result.jobId, 1, b, s, n); });
+  if (!job.empty()) result.spooledBytes = reinterpret_cast<const PsJobInfo1*>(job.data())->spooledBytes;
   if (!EndDocPrinter(printer)) {
     result.message = jobText + " failed: " + deliveryError(printer);
     return result;

@@ -30,6 +30,7 @@ struct PrintJobResult {
   bool printed = false;
   std::uint32_t jobId = 0;
   int pagesSent = 0;
+  std::uint64_t spooledBytes = 0;  // what went through the spooler's job
   std::string message;  // what happened, for the user
 };
 
