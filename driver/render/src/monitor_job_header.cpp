@@ -21,24 +21,21 @@ MonitorJobHeader MonitorJobHeader::forPage(const PageSetup& setup) {
 }
 
 std::array<std::uint8_t, MonitorJobHeader::kSize> MonitorJobHeader::toBytes() const {
-  ByteWriter w;
-  w.u32(kSize);
-  w.u32(0);
-  w.u16(paperCode);
-  w.u8(unit);
-  w.u8(1);
-  w.u16(copies);
-  w.u8(collate);
-  w.u8(reverseOrder);
-  w.fixedText16(renderer, kNameUnits);
-  w.u32(0);
-  w.zeros(3);
-  w.u8(mediaWidthMm);
-  w.u8(mediaType);
-  w.u8(labelLengthMm);
+  // Built in place: this runs once per page and allocates nothing.
   std::array<std::uint8_t, kSize> out{};
-  const auto& d = w.data();
-  std::copy(d.begin(), d.end(), out.begin());
+  std::span<std::uint8_t> b(out);
+  storeU32(b, 0, kSize);
+  storeU16(b, 8, paperCode);
+  b[10] = unit;
+  b[11] = 1;
+  storeU16(b, 12, copies);
+  b[14] = collate;
+  b[15] = reverseOrder;
+  const std::u16string_view name = renderer.empty() ? kRenderer : std::u16string_view(renderer);
+  for (std::size_t i = 0; i < name.size() && i + 1 < kNameUnits; ++i) storeU16(b, 16 + 2 * i, name[i]);
+  b[55] = mediaWidthMm;
+  b[56] = mediaType;
+  b[57] = labelLengthMm;
   return out;
 }
 static_assert(MonitorJobHeader::kSize == 4 + 4 + 2 + 1 + 1 + 2 + 1 + 1 + 32 + 4 + 3 + 3);

@@ -93,15 +93,6 @@ bool packLine(const At& at, int n, int o, const std::uint8_t* t, std::uint8_t* l
 
 }  // namespace
 
-DiffusionState::DiffusionState(int lineLength)
-    : length_(std::max(0, lineLength)),
-      errors_(static_cast<std::size_t>(3) * (length_ + 2 * kPad), 0) {}
-
-void DiffusionState::reset() {
-  std::fill(errors_.begin(), errors_.end(), 0);
-  newest_ = 0;
-}
-
 bool rowVariant(const PageSetup& setup) { return setup.paper.orientation == setup.job.orientation; }
 
 int diffusionLineLength(const PageSetup& setup, int width, int height) {
@@ -144,85 +135,29 @@ RenderStatus PageRenderer::adjustTones(const PageSetup& setup, GreyPage page, co
   return RenderStatus::Ok;
 }
 
-namespace {
-
-// One diffusion line of `length` pixels in place: reads grey pixels, writes
-// 0 where a dot goes and 255 elsewhere. `cur` holds on entry the weighted
-// errors of the two previous lines for each position.
-void diffuseLine(std::uint8_t* px, int length, std::int32_t* cur) {
-  auto step = [&](int i, int divisor) {
-    const std::int32_t sum = cur[i] + 7 * cur[i - 1] + 5 * cur[i - 2];
-    const std::int32_t n = (255 - px[i]) + sum / divisor;
-    if (n > 128) {
-      px[i] = 0;
-      cur[i] = n - 255;
-    } else {
-      px[i] = 255;
-      cur[i] = n;
-    }
-  };
-  step(0, 24);
-  step(1, 39);
-  for (int i = 2; i < length - 2; ++i) {
-    const std::int32_t sum = cur[i] + 7 * cur[i - 1] + 5 * cur[i - 2];
-    const std::int32_t n = (255 - px[i]) + sum / 48;
-    const bool dot = n > 128;
-    px[i] = dot ? 0 : 255;
-    cur[i] = dot ? n - 255 : n;
-  }
-  step(length - 2, 44);
-  step(length - 1, 36);
-}
-
-// The contribution of lines n-1 (p) and n-2 (q) to every position of line n,
-// stored in the row being written; cells outside the line are zero.
-void inheritErrors(const std::int32_t* p, const std::int32_t* q, std::int32_t* cur, int length) {
-  for (int i = 0; i < length; ++i) {
-    cur[i] = 3 * p[i - 2] + 5 * p[i - 1] + 7 * p[i] + 5 * p[i + 1] + 3 * p[i + 2] + q[i - 2] + 3 * q[i - 1] +
-             5 * q[i] + 3 * q[i + 1] + q[i + 2];
-  }
-}
-
-}  // namespace
-
 RenderStatus PageRenderer::diffuse(GreyPage page, bool rows, DiffusionState& state, const RenderHooks& hooks) {
-  const int length = state.length_;
+  const int length = state.lineLength();
   const int lines = rows ? page.width : page.height;  // diffusion lines are columns in the row variant
-  auto nextRow = [&]() {
-    std::int32_t* p = state.row(state.newest_);
-    std::int32_t* q = state.row((state.newest_ + 2) % 3);
-    state.newest_ = (state.newest_ + 1) % 3;
-    std::int32_t* cur = state.row(state.newest_);
-    inheritErrors(p, q, cur, length);
-    return cur;
+  constexpr int kGroup = DiffusionState::kGroup;
+  auto poll = [&](int first, int count) {
+    if (!hooks.cancelled) return false;
+    for (int l = first; l < first + count; ++l) {
+      if (l % kCancelPollInterval == 0) return hooks.cancelled();
+    }
+    return false;
   };
-  if (!rows) {
-    for (int y = 0; y < lines; ++y) {
-      if (y % kCancelPollInterval == 0 && hooks.cancelled && hooks.cancelled()) return RenderStatus::Cancelled;
-      diffuseLine(page.pixels + y * page.stride, length, nextRow());
-    }
-    return RenderStatus::Ok;
+  // Diffusion lines are the bitmap's columns in the row variant (pixel i of
+  // column x is row i), its rows in the column variant.
+  std::uint8_t* group[kGroup];
+  const std::ptrdiff_t step = rows ? page.stride : 1;
+  const std::ptrdiff_t next = rows ? 1 : page.stride;
+  for (int l = 0; l < lines; l += kGroup) {
+    const int n = std::min(kGroup, lines - l);
+    if (poll(l, n)) return RenderStatus::Cancelled;
+    for (int g = 0; g < n; ++g) group[g] = page.pixels + (l + g) * next;
+    state.diffuseLines(group, step, n);
   }
-  // Columns: gathered a block at a time so that the bitmap is read and
-  // written row by row.
-  constexpr int kBlock = 16;
-  state.line_.resize(static_cast<std::size_t>(kBlock) * length);
-  for (int x0 = 0; x0 < lines; x0 += kBlock) {
-    const int n = std::min(kBlock, lines - x0);
-    std::uint8_t* block = state.line_.data();
-    for (int y = 0; y < length; ++y) {
-      const std::uint8_t* src = page.pixels + y * page.stride + x0;
-      for (int k = 0; k < n; ++k) block[k * length + y] = src[k];
-    }
-    for (int k = 0; k < n; ++k) {
-      if ((x0 + k) % kCancelPollInterval == 0 && hooks.cancelled && hooks.cancelled()) return RenderStatus::Cancelled;
-      diffuseLine(block + k * length, length, nextRow());
-    }
-    for (int y = 0; y < length; ++y) {
-      std::uint8_t* dst = page.pixels + y * page.stride + x0;
-      for (int k = 0; k < n; ++k) dst[k] = block[k * length + y];
-    }
-  }
+  (void)length;
   return RenderStatus::Ok;
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "driver/render/render_settings.h"
 
@@ -21,7 +22,10 @@ struct MonitorJobHeader {
   std::uint16_t copies = 1;
   std::uint8_t collate = 0;
   std::uint8_t reverseOrder = 0;
-  std::u16string renderer = u"QMV73r.dll";
+  // The renderer name the monitor is given; parse() fills it in, toBytes()
+  // writes kRenderer when it is empty.
+  std::u16string renderer;
+  static constexpr std::u16string_view kRenderer = u"QMV73r.dll";
   std::uint8_t mediaWidthMm = 0;
   std::uint8_t mediaType = 1;  // 0 is sent as 1
   std::uint8_t labelLengthMm = 0;

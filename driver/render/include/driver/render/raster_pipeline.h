@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/render/error_diffusion.h"
 #include "driver/render/page_header.h"
 #include "driver/render/render_settings.h"
 
@@ -30,25 +31,6 @@ struct GreyPage {
   int width = 0;
   int height = 0;
   std::ptrdiff_t stride = 0;  // bytes from one row to the next
-};
-
-// Error diffusion keeps three rows of errors (the lines n-2, n-1 and the one
-// being written) for the life of a surface, so that a page continues the
-// diffusion where the previous one ended.
-class DiffusionState {
- public:
-  explicit DiffusionState(int lineLength);
-  int lineLength() const { return length_; }
-  void reset();
-
- private:
-  friend class PageRenderer;
-  static constexpr int kPad = 2;  // zero cells on both sides of each row
-  std::int32_t* row(int r) { return errors_.data() + static_cast<std::size_t>(r) * (length_ + 2 * kPad) + kPad; }
-  int length_;
-  std::vector<std::int32_t> errors_;
-  int newest_ = 0;  // the row of the last line written
-  std::vector<std::uint8_t> line_;
 };
 
 // The grey-level table of a page: contrast c spreads levels away from 128
