@@ -31,7 +31,4 @@ page="$out/sample-page.pgm"
 
 "$BIN/tessel-print" --root "$ROOT" --printer "$printer" --doc "Sample page" --copies 2 "$page"
 echo "port received $(stat -c %s "$out/usb009.prn") bytes: $out/usb009.prn"
-if [ -x "$BIN/tessel-render" ]; then
-  "$BIN/tessel-render" --decode "$out/usb009.prn" --png "$out/label" | head -n 12
-  echo "decoded labels: $out/label*.png"
-fi
+"$BIN/tessel-print" --decode "$out/usb009.prn" --png "$out/label"

@@ -1,10 +1,12 @@
 // tessel-print: the print system for one job (see --help).
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/files.h"
+#include "port_decode.h"
 #include "print_host.h"
 
 using namespace tessel::printsystem;
@@ -14,10 +16,13 @@ namespace {
 constexpr const char* kUsage =
     "usage: tessel-print --root DIR --printer NAME [--devmode FILE] [--copies N] [--doc NAME]\n"
     "                    [--bands N] [--cancel-at-page N] PAGE...\n"
+    "       tessel-print --decode PORTFILE [--png PREFIX]\n"
     "  Prints the page images (PNG or binary PGM, placed at the top left of the\n"
     "  page) as one job through the printer's graphics driver; the spooler then\n"
     "  delivers the job to the printer's port. --bands N makes the surface banded\n"
     "  (N bands); --cancel-at-page N cancels the job before page N is drawn.\n"
+    "  --decode reads what a file port received as the printer does and lists\n"
+    "  its labels (as PNG pictures PREFIX-1.png ... with --png).\n"
     "  Exit status: 0 printed, 1 the job failed or was cancelled, 2 usage.\n";
 
 bool number(const std::string& text, int low, int high, int* out) {
@@ -39,6 +44,7 @@ int usage(const std::string& why) {
 int main(int argc, char** argv) {
   PrintJobRequest request;
   std::vector<std::string> pages;
+  std::optional<std::string> decodeFile, pngPrefix;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](std::string* out) {
@@ -51,6 +57,12 @@ int main(int argc, char** argv) {
     if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
+    } else if (arg == "--decode") {
+      if (!value(&v)) return usage("--decode needs a file");
+      decodeFile = v;
+    } else if (arg == "--png") {
+      if (!value(&v)) return usage("--png needs a file name prefix");
+      pngPrefix = v;
     } else if (arg == "--root") {
       if (!value(&v)) return usage("--root needs a folder");
       request.root = v;
@@ -78,6 +90,12 @@ int main(int argc, char** argv) {
     } else {
       pages.push_back(arg);
     }
+  }
+  if (decodeFile) {
+    std::string error;
+    if (describePortOutput(*decodeFile, pngPrefix, &error)) return 0;
+    std::fprintf(stderr, "tessel-print: %s\n", error.c_str());
+    return 1;
   }
   if (request.root.empty() || request.printer.empty() || pages.empty())
     return usage("--root, --printer and at least one page are needed");
