@@ -41,7 +41,7 @@ class BoxSink : public MessageSink {
 }  // namespace
 
 PaperSession::PaperSession(const Startup& startup, platform::MessageBoxes& boxes, platform::ChildOptions childOptions)
-    : startup_(startup), boxes_(boxes), pipeline_(startup.paths, std::move(childOptions)) {}
+    : startup_(startup), boxes_(boxes), childOptions_(std::move(childOptions)) {}
 
 MessageAnswer PaperSession::message(int id, MessageIcon icon, MessageButtons buttons, std::string_view arg) {
   const std::string text = formatText(startup_.resources->string(id), {arg});
@@ -177,7 +177,7 @@ bool PaperSession::rebuild(BuildCaller caller, const fs::path& destination, cons
   request.writeSource = [&](const fs::path& path, std::string* error) {
     return writeUserPapers(path, header_, list_, encoding, error);
   };
-  const BuildResult result = pipeline_.run(request, header_);
+  const BuildResult result = BuildPipeline(startup_.paths, childOptions_).run(request, header_);
   lastDetail_ = result.succeeded ? std::string() : result.detail;
   return result.succeeded;
 }

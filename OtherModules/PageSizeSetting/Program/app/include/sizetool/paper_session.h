@@ -88,7 +88,7 @@ class PaperSession {
 
   const Startup& startup_;
   platform::MessageBoxes& boxes_;
-  BuildPipeline pipeline_;
+  platform::ChildOptions childOptions_;
   ModelHeader header_;
   PaperList list_;
   std::string lastDetail_;
