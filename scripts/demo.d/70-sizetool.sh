@@ -8,9 +8,15 @@ tool="$ROOT/drivers/3/QMV73ps"
 printer="Halvard Tessel-730"
 out="$OUT/sizetool"; mkdir -p "$out"
 
+records() {
+  [ -x "$BIN/tessel-devmode" ] || return 0
+  echo "   the driver reads: $("$BIN/tessel-devmode" --printer "$printer" | grep '^paperTable.records=')"
+}
+records
 echo "-- add a die-cut label 40 x 25 mm with a 3 mm gap"
 "$tool" "$printer" /m --add "Demo label 40x25" --type label --width 40.0 --length 25.0 --gap 3.0 \
   --margin-width 1.0 --margin-length 1.0
+records
 echo "-- a label of 20 mm with a 3 mm gap is refused"
 "$tool" "$printer" /m --add "Too short" --type label --width 50.0 --length 20.0 --gap 3.0 || true
 echo "-- the list in inches"
