@@ -74,11 +74,15 @@ class DriverRoot {
   }
 
   printsystem::PrintJobResult print(const std::vector<printsystem::GreyImage>& pages, int copies = 1,
-                                    std::optional<int> bands = std::nullopt) const {
+                                    std::optional<int> bands = std::nullopt, int orientation = 2) const {
     printsystem::PrintJobRequest r;
     r.root = dir();
     r.printer = kPrinter;
     r.devMode = driverDevMode();
+    DriverDevMode dm(std::span<const std::uint8_t, kDevModeSize>(r.devMode->data(), kDevModeSize));
+    dm.setDmOrientation(static_cast<std::int16_t>(orientation));
+    dm.setDmFields(dm.dmFields() | kFieldOrientation);
+    r.devMode->assign(dm.bytes().begin(), dm.bytes().end());
     r.copies = copies;
     r.bands = bands;
     r.pages = pages;
