@@ -230,13 +230,14 @@ Engine::Step Engine::escapeI() {
       s[0] = 0x80;
       s[1] = kStatusBlockSize;
       s[3] = state_.seriesCode;
-      s[4] = faults_.otherModelCode.value_or(state_.modelCode);
+      s[4] = faults_.otherModel ? faults_.otherModelCode.value_or(static_cast<std::uint8_t>(state_.modelCode + 1))
+                                : state_.modelCode;
       if (printInfo_) {
         s[10] = (*printInfo_)[2];
         s[11] = (*printInfo_)[1];
         s[17] = (*printInfo_)[3];
       }
-      if (faults_.otherModelCode) log("status block reports model code " + hexByte(s[4]) + " (fault)");
+      if (faults_.otherModel) log("status block reports model code " + hexByte(s[4]) + " (fault)");
       reply(std::move(s), "status request");
       return consume(3);
     }
@@ -633,6 +634,14 @@ void Engine::headerCommand(std::size_t length, bool startsHeader) {
 
 void Engine::rasterCommand(std::size_t length, bool isLine) {
   registerPendingMedia();
+  const bool modeCommand = at(0) == cmd::kCompressionMode;
+  if (modeCommand) compression_ = at(1);
+  // A label whose raster section does not set the compression mode prints
+  // with the mode in effect; its stream says so, to be readable on its own.
+  if (raster_.empty() && !modeCommand) {
+    raster_.push_back(cmd::kCompressionMode);
+    raster_.push_back(compression_);
+  }
   auto bytes = view(0, length);
   raster_.insert(raster_.end(), bytes.begin(), bytes.end());
   if (isLine) ++lines_;
