@@ -260,4 +260,36 @@ bool IniFile::removeKey(std::string_view section, std::string_view key, std::str
   return save(*doc, error);
 }
 
+namespace {
+std::string lowered(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = lower(c);
+  return out;
+}
+}  // namespace
+
+IniIndex::IniIndex(const IniDocument& doc) {
+  // Only the first section of a name counts; keys of a repeated section and
+  // keys before the first header are not reachable, as with IniDocument::get.
+  std::map<std::string, std::string>* current = nullptr;
+  for (const auto& line : splitLines(doc.text())) {
+    if (line.kind == Line::Kind::Section) {
+      auto [it, added] = sections_.try_emplace(lowered(line.name));
+      current = added ? &it->second : nullptr;
+    } else if (line.kind == Line::Kind::Key && current && !line.name.empty()) {
+      current->try_emplace(lowered(line.name), std::string(unquote(line.value)));
+    }
+  }
+}
+
+bool IniIndex::hasSection(std::string_view section) const { return sections_.count(lowered(section)) != 0; }
+
+std::optional<std::string> IniIndex::get(std::string_view section, std::string_view key) const {
+  const auto s = sections_.find(lowered(section));
+  if (s == sections_.end()) return std::nullopt;
+  const auto k = s->second.find(lowered(key));
+  if (k == s->second.end()) return std::nullopt;
+  return k->second;
+}
+
 }  // namespace tessel::platform

@@ -48,7 +48,11 @@ TEST(IniDocument, ReadsWithProfileSemantics) {
       {"Paper00", "a", "b=c"},                // section name trimmed; value after the first "="
       {"Missing", "a", std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(doc.get(c.section, c.key), c.value) << c.section << "/" << c.key;
+  const IniIndex index(doc);
+  for (const auto& c : cases) {
+    EXPECT_EQ(doc.get(c.section, c.key), c.value) << c.section << "/" << c.key;
+    EXPECT_EQ(index.get(c.section, c.key), c.value) << "index " << c.section << "/" << c.key;
+  }
 
   EXPECT_EQ(doc.getInt("Model", "Hex", 7), 31);
   EXPECT_EQ(doc.getInt("Model", "Neg", 7), -42);

@@ -19,6 +19,12 @@ std::optional<std::string> toAnsi(std::u16string_view text, unsigned codePage, s
 // Narrow text to UTF-16. Nothing when the bytes are not valid in the code page.
 std::optional<std::u16string> fromAnsi(std::string_view text, unsigned codePage, std::string* error = nullptr);
 
+// Narrow text from one character set to another, both named as iconv names
+// them ("SHIFT_JIS", "EUC-JP"); nothing on an invalid or unmappable sequence.
+// Serves as the reference that table-driven conversions are checked against.
+std::optional<std::string> convertCharset(std::string_view text, const std::string& fromCharset,
+                                          const std::string& toCharset, std::string* error = nullptr);
+
 // UTF-8 and UTF-16 of the source and the terminal; invalid input becomes U+FFFD.
 std::u16string utf8ToUtf16(std::string_view text);
 std::string utf16ToUtf8(std::u16string_view text);

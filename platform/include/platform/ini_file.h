@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,6 +46,19 @@ class IniDocument {
 
  private:
   std::string text_;
+};
+
+// A read-only index of a document's values, built in one pass, for callers
+// that look up many keys of one text. Same lookup rules as IniDocument::get.
+class IniIndex {
+ public:
+  explicit IniIndex(const IniDocument& doc);
+  std::optional<std::string> get(std::string_view section, std::string_view key) const;
+  bool hasSection(std::string_view section) const;
+
+ private:
+  // lower-cased section name -> (lower-cased key -> value); first occurrences
+  std::map<std::string, std::map<std::string, std::string>, std::less<>> sections_;
 };
 
 // Parses an integer the way the profile functions do: leading blanks, an

@@ -65,6 +65,11 @@ std::string iconvName(unsigned codePage) {
   }
 }
 
+std::optional<std::string> convertCharset(std::string_view text, const std::string& fromCharset,
+                                          const std::string& toCharset, std::string* error) {
+  return convert(toCharset.c_str(), fromCharset.c_str(), text, nullptr, error);
+}
+
 std::optional<std::string> toAnsi(std::u16string_view text, unsigned codePage, std::string* error) {
   const std::string name = iconvName(codePage);
   if (name.empty()) {
