@@ -76,14 +76,30 @@ std::optional<int> parseAdjustment(std::span<const std::uint8_t> text) {
 Engine::Engine(PrinterState& state, Faults& faults, LabelHandler onLabel, Logger log)
     : state_(state), faults_(faults), onLabel_(std::move(onLabel)), log_(std::move(log)) {}
 
-void Engine::log(const std::string& line) const {
+void Engine::log(const std::string& line) {
+  flushUnknown();
   if (log_) log_(line);
+}
+
+void Engine::skipUnknown() {
+  if (unknownCount_++ == 0) unknownFirst_ = at(0);
+  consume(1);
+}
+
+void Engine::flushUnknown() {
+  if (unknownCount_ == 0) return;
+  if (log_)
+    log_(unknownCount_ == 1 ? "skipped an unknown byte " + hexByte(unknownFirst_)
+                            : "skipped " + std::to_string(unknownCount_) + " unknown bytes beginning " +
+                                  hexByte(unknownFirst_));
+  unknownCount_ = 0;
 }
 
 void Engine::receive(std::span<const std::uint8_t> bytes) {
   in_.insert(in_.end(), bytes.begin(), bytes.end());
   while (avail() > 0 && step() == Step::Done) {
   }
+  flushUnknown();
   if (pos_ == in_.size()) {
     in_.clear();
     pos_ = 0;
@@ -184,8 +200,8 @@ Engine::Step Engine::step() {
     default:
       break;
   }
-  log("skipped unknown byte " + hexByte(b));
-  return consume(1);
+  skipUnknown();
+  return Step::Done;
 }
 
 Engine::Step Engine::escape() {
@@ -216,8 +232,8 @@ Engine::Step Engine::escape() {
     default:
       break;
   }
-  log("skipped unknown escape " + hexByte(at(1)));
-  return consume(1);
+  skipUnknown();
+  return Step::Done;
 }
 
 Engine::Step Engine::escapeI() {

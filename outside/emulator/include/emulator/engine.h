@@ -80,7 +80,9 @@ class Engine {
   std::uint8_t at(std::size_t i) const { return in_[pos_ + i]; }
   std::span<const std::uint8_t> view(std::size_t from, std::size_t n) const { return {in_.data() + pos_ + from, n}; }
   Step consume(std::size_t n);
-  void log(const std::string& line) const;
+  void log(const std::string& line);
+  void skipUnknown();
+  void flushUnknown();
   void reply(std::vector<std::uint8_t> bytes, const std::string& what);
   bool sticks(std::string_view key, const std::string& what);
 
@@ -99,6 +101,8 @@ class Engine {
 
   std::vector<std::uint8_t> in_;
   std::size_t pos_ = 0;
+  std::size_t unknownCount_ = 0;  // unknown bytes skipped and not yet logged
+  std::uint8_t unknownFirst_ = 0;
 
   std::vector<std::vector<std::uint8_t>> replies_;
   Changes changes_;
