@@ -1,7 +1,6 @@
 #include "emulator/port_server.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <chrono>
 #include <fstream>
@@ -11,6 +10,7 @@
 #include "../../../platform/tests/temp_dir.h"
 #include "platform/files.h"
 #include "platform/serial_port.h"
+#include "label_png.h"
 #include "test_streams.h"
 
 namespace tessel::emulator {
@@ -146,22 +146,6 @@ TEST(PortServer, PortThatStopsReadingMakesWritesTimeOut) {
   port->purge();
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(exchange(*port, kStatusRequest, 32).size(), 32u);
-}
-
-// Reads a 1-bit PNG written by the printer back into "dot" rows (true = black).
-std::vector<std::vector<bool>> readLabelPng(const std::filesystem::path& path) {
-  std::vector<std::vector<bool>> rows;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return rows;
-  image.format = PNG_FORMAT_GRAY;
-  std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return rows;
-  for (std::uint32_t y = 0; y < image.height; ++y) {
-    rows.emplace_back(image.width);
-    for (std::uint32_t x = 0; x < image.width; ++x) rows.back()[x] = pixels[y * image.width + x] < 128;
-  }
-  return rows;
 }
 
 // A raster job sent through the port becomes label images, dot for dot, and
