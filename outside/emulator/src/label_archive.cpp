@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "page_image/page_image.h"
 #include "platform/files.h"
 #include "printer_decoder/command_stream_decoder.h"
 
@@ -66,22 +67,12 @@ bool LabelArchive::add(const PrintedLabel& label, std::string* error) {
   else
     d = &decoded.labels.front();
 
-  std::string image;
+  std::string imageFile;
   if (d && d->image.height > 0) {
     const printer::MonoImage view = mirrored_ ? printer::printedView(*d) : d->image;
-    std::vector<std::pair<std::string, std::string>> text = {
-        {"Label", std::to_string(label.number)},
-        {"Job", std::to_string(label.job) + "/" + std::to_string(label.indexInJob)},
-        {"Orientation", mirrored_ ? "as printed (head dot 0 on the right)" : "head order (dot 0 on the left)"}};
-    if (label.printInformation) text.emplace_back("PrintInformation", hexBytes(*label.printInformation));
-    if (label.mediaDefinition) text.emplace_back("MediaDefinition", hexBytes(*label.mediaDefinition));
-    const auto png = encodeMonoPng(view.width, view.height, view.rowBytes, view.bits, text);
-    if (png.empty()) {
-      problem = "cannot encode the image";
-    } else {
-      image = imageName(label.number);
-      if (!platform::writeFileAtomic(folder_ / image, png, error)) return false;
-    }
+    imageFile = imageName(label.number);
+    if (!image::writeMonoPng(folder_ / imageFile, view.width, view.height, view.rowBytes, view.bits, error))
+      return false;
   } else if (d) {
     problem = "no raster lines";
   }
@@ -92,7 +83,7 @@ bool LabelArchive::add(const PrintedLabel& label, std::string* error) {
   field(std::to_string(label.number));
   field(std::to_string(label.job));
   field(std::to_string(label.indexInJob));
-  field(image);
+  field(imageFile);
   field(d ? std::to_string(d->image.width) : "");
   field(d ? std::to_string(d->image.height) : "");
   field(std::to_string(label.rasterLines));

@@ -12,11 +12,6 @@
 
 namespace tessel::emulator {
 
-// A 1-bit image (set bit = printed dot, most significant bit first) as a
-// black-on-white PNG with text chunks; empty when libpng fails.
-std::vector<std::uint8_t> encodeMonoPng(int width, int height, int rowBytes, std::span<const std::uint8_t> bits,
-                                        const std::vector<std::pair<std::string, std::string>>& text);
-
 class LabelArchive {
  public:
   // `mirrored`: write the labels as seen coming out of the printer (head dot
