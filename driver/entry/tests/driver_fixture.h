@@ -27,14 +27,15 @@ inline constexpr const char* kPrinter = "Halvard Tessel-730";
 struct RootOptions {
   bool monitor = true;
   std::uint32_t attributes = 0;  // 0x800: bidirectional
+  std::string port = "USB001";
 };
 
 class DriverRoot {
  public:
   explicit DriverRoot(RootOptions options = {}) : root_(makeDir()) {
     root_.initialise();
-    root_.addPrinter({kPrinter, "USB001", kPrinter, "QMV73ed.qld", options.attributes});
-    root_.setPortDevice("USB001", portFile());
+    root_.addPrinter({kPrinter, options.port, kPrinter, "QMV73ed.qld", options.attributes});
+    root_.setPortDevice(options.port, portFile());
     const std::filesystem::path bin = std::getenv("TESSEL_BIN_DIR") ? std::getenv("TESSEL_BIN_DIR") : ".";
     const auto sub = root_.driverSubdirectory();
     std::filesystem::create_directories(sub);

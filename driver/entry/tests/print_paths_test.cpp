@@ -55,6 +55,18 @@ TEST(PrintPaths, EveryPathBandedOrNotDeliversTheSameLabelsWithCopies) {
   }
 }
 
+TEST(PrintPaths, UsbPortsPrintUncompressed) {
+  const std::pair<const char*, std::uint8_t> cases[] = {{"usb001", 0}, {"QLUSB2", 0}, {"COM3:", 2}, {"LPT1:", 2}};
+  for (const auto& [port, compression] : cases) {
+    DriverRoot root({false, 0, port});
+    const auto result = root.print({testing::testPage(3)});
+    ASSERT_TRUE(result.printed) << port << ": " << result.message;
+    const auto labels = testing::decode(root.portBytes());
+    ASSERT_EQ(labels.size(), 1u);
+    EXPECT_EQ(labels[0].compression, compression) << port;
+  }
+}
+
 TEST(PrintPaths, PortraitPagesAreBandedAlongTheLength) {
   const std::vector<printsystem::GreyImage> pages = {testing::testPage(5, 832, 1300)};
   std::vector<std::uint8_t> reference;
