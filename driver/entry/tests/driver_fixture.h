@@ -27,14 +27,15 @@ inline constexpr const char* kPrinter = "Halvard Tessel-730";
 struct RootOptions {
   bool monitor = true;
   std::uint32_t attributes = 0;  // 0x800: bidirectional
+  std::string port = "USB001";
 };
 
 class DriverRoot {
  public:
   explicit DriverRoot(RootOptions options = {}) : root_(makeDir()) {
     root_.initialise();
-    root_.addPrinter({kPrinter, "USB001", kPrinter, "QMV73ed.qld", options.attributes});
-    root_.setPortDevice("USB001", portFile());
+    root_.addPrinter({kPrinter, options.port, kPrinter, "QMV73ed.qld", options.attributes});
+    root_.setPortDevice(options.port, portFile());
     const std::filesystem::path bin = std::getenv("TESSEL_BIN_DIR") ? std::getenv("TESSEL_BIN_DIR") : ".";
     const auto sub = root_.driverSubdirectory();
     std::filesystem::create_directories(sub);
@@ -74,11 +75,15 @@ class DriverRoot {
   }
 
   printsystem::PrintJobResult print(const std::vector<printsystem::GreyImage>& pages, int copies = 1,
-                                    std::optional<int> bands = std::nullopt) const {
+                                    std::optional<int> bands = std::nullopt, int orientation = 2) const {
     printsystem::PrintJobRequest r;
     r.root = dir();
     r.printer = kPrinter;
     r.devMode = driverDevMode();
+    DriverDevMode dm(std::span<const std::uint8_t, kDevModeSize>(r.devMode->data(), kDevModeSize));
+    dm.setDmOrientation(static_cast<std::int16_t>(orientation));
+    dm.setDmFields(dm.dmFields() | kFieldOrientation);
+    r.devMode->assign(dm.bytes().begin(), dm.bytes().end());
     r.copies = copies;
     r.bands = bands;
     r.pages = pages;

@@ -55,6 +55,34 @@ TEST(PrintPaths, EveryPathBandedOrNotDeliversTheSameLabelsWithCopies) {
   }
 }
 
+TEST(PrintPaths, UsbPortsPrintUncompressed) {
+  const std::pair<const char*, std::uint8_t> cases[] = {{"usb001", 0}, {"QLUSB2", 0}, {"COM3:", 2}, {"LPT1:", 2}};
+  for (const auto& [port, compression] : cases) {
+    DriverRoot root({false, 0, port});
+    const auto result = root.print({testing::testPage(3)});
+    ASSERT_TRUE(result.printed) << port << ": " << result.message;
+    const auto labels = testing::decode(root.portBytes());
+    ASSERT_EQ(labels.size(), 1u);
+    EXPECT_EQ(labels[0].compression, compression) << port;
+  }
+}
+
+TEST(PrintPaths, PortraitPagesAreBandedAlongTheLength) {
+  const std::vector<printsystem::GreyImage> pages = {testing::testPage(5, 832, 1300)};
+  std::vector<std::uint8_t> reference;
+  for (std::optional<int> bands : {std::optional<int>(), std::optional<int>(4), std::optional<int>(7)}) {
+    DriverRoot root({false, 0});
+    const auto result = root.print(pages, 1, bands, 1);
+    ASSERT_TRUE(result.printed) << result.message;
+    if (reference.empty()) {
+      reference = root.portBytes();
+      ASSERT_EQ(testing::decode(reference).size(), 1u);
+    } else {
+      EXPECT_EQ(root.portBytes(), reference) << *bands << " bands";
+    }
+  }
+}
+
 TEST(PrintPaths, PortThatStopsAcceptingEndsTheDirectWriteAfterPrintTimeOut) {
   DriverRoot root({true, 0});  // direct path
   auto pipe = platform::NamedPipe::create(root.dir() / "stuck");
