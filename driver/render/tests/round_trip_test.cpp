@@ -1,5 +1,5 @@
 // Random pages through the pipeline and back through the printer-side
-// decoder, compared with the dots that the documented mapping gives.
+// decoder, compared with the dots that the pixel-to-head-dot mapping gives.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -61,6 +61,7 @@ TEST(DevModeMerge, PublicFieldsAreCheckedAndLengthsClamped) {
       {"length 3100 mm", sizeFields, userSize(31000), length, 30000},
       {"negative length", sizeFields, userSize(-5), length, 30000},
       {"length 100 mm", sizeFields, userSize(1000), length, 1000},
+      {"length without paper size", kFieldPaperLength, [](DriverDevMode& d) { d.setDmPaperLength(10); }, length, 254},
       {"die-cut length from the entry", kFieldPaperSize | kFieldPaperLength,
        [](DriverDevMode& d) {
          d.setDmPaperSize(262);

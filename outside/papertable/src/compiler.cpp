@@ -64,14 +64,22 @@ class Log {
   explicit Log(CompileResult& result) : result_(result) {}
   void error(const std::string& file, const std::string& section, std::string_view key, const std::string& what) {
     ++result_.errors;
-    result_.log.push_back(file + ": error: [" + section + "] " + std::string(key) + ": " + what);
+    result_.log.push_back(line(file, "error", section, key, what));
   }
   void warning(const std::string& file, const std::string& section, std::string_view key, const std::string& what) {
-    result_.log.push_back(file + ": warning: [" + section + "] " + std::string(key) + ": " + what);
+    result_.log.push_back(line(file, "warning", section, key, what));
   }
   void note(const std::string& line) { result_.log.push_back(line); }
 
  private:
+  // "FILE: error: [SECTION] KEY: what", leaving out an empty section or key.
+  static std::string line(const std::string& file, const char* level, const std::string& section,
+                          std::string_view key, const std::string& what) {
+    std::string text = file + ": " + level + ": ";
+    if (!section.empty()) text += "[" + section + "] ";
+    if (!key.empty()) text += std::string(key) + ": ";
+    return text + what;
+  }
   CompileResult& result_;
 };
 

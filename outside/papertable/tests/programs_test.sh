@@ -41,6 +41,14 @@ echo stale > "$work/x.bin"
 "$bin/QMV73cv" "$work/QMV73ed.qld" "$work/x.bin" ../QMV73i3.dll 2>/dev/null && fail "a library path must be refused"
 "$bin/QMV73cv" "$work/missing.qld" "$work/x.bin" QMV73i3.dll 2>/dev/null && fail "a missing table must fail"
 
+# Through a system root: the library from the root's driver subfolder, a bare table name found there
+# without regard to case.
+mkdir -p "$work/root/drivers/3" "$work/elsewhere"
+cp -L "$bin/QMV73cv" "$work/elsewhere/"; cp -L "$bin/QMV73i3.so" "$bin/3/QMV73ad.qld" "$work/root/drivers/3/"
+(cd "$work" && TESSEL_ROOT="$work/root" "$work/elsewhere/QMV73cv" QMV73AD.QLD "$work/a.bin" QMV73i3.dll) \
+  || fail "convert through the system root"
+cmp -s "$work/a.bin" "$bin/3/lxt9265a.bin" || fail "the preset data file differs"
+
 # qldump shows both kinds of file.
 "$bin/qldump" "$bin/3/QMV73ad.qld" | grep -q '366 "102mm x 152mm"' || fail "qldump of a table"
 "$bin/qldump" "$bin/3/lxt9265a.bin" | grep -q 'paper data file: 17 records' || fail "qldump of a data file"
