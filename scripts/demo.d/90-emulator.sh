@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The printer emulator on the default printer's port: a status request, a
-# setting read back, a small raster job, and the label image it printed.
+# setting read back, a small raster job and the sample label (when the render
+# step made its stream), and the label images it printed.
 set -euo pipefail
 printer="Halvard Tessel-730"
 port=$("$BIN/tessel-root" show | sed -n "s/^printer \"$printer\": port=\([^ ]*\) .*/\1/p")
@@ -43,15 +44,26 @@ job="$OUT/emulator-job.bin"
   printf '\x1a'
 } > "$job"
 "$BIN/tessel-port" --port "$port" --file "$job"
-for _ in $(seq 50); do
-  [ -f "$state/labels/label-000001.png" ] && break
+labels=1
+# The sample label as the render step made it for the spooler path.
+sample="$OUT/sample-label.prn"
+if [ -f "$sample" ]; then
+  "$BIN/tessel-port" --port "$port" --timeout 5000 --file "$sample"
+  labels=2
+fi
+last=$(printf '%s/labels/label-%06d.png' "$state" "$labels")
+for _ in $(seq 100); do
+  [ -f "$last" ] && break
   sleep 0.1
 done
 kill -TERM $pid; wait $pid || true
 trap - EXIT
 
 "$BIN/tessel-printer" show --port "$port" --state "$state" | sed -n '1,2p;/printed/p'
-echo "label image: $state/labels/label-000001.png"
+echo "label images: $state/labels/label-000001.png ... $last"
+if [ -f "$sample" ] && cmp -s "$last" "$OUT/sample-label-0001.png"; then
+  echo "the sample label printed by the emulator equals the render step's decoded label"
+fi
 echo "label index: $state/labels/index.csv"
 cut -d, -f1-9,18 "$state/labels/index.csv"
 echo "emulator log: $OUT/emulator.log"

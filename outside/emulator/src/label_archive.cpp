@@ -69,7 +69,7 @@ bool LabelArchive::add(const PrintedLabel& label, std::string* error) {
 
   std::string imageFile;
   if (d && d->image.height > 0) {
-    const printer::MonoImage view = mirrored_ ? printer::printedView(*d) : d->image;
+    const printer::MonoImage view = headOrder_ ? d->image : printer::printedView(*d);
     imageFile = imageName(label.number);
     if (!image::writeMonoPng(folder_ / imageFile, view.width, view.height, view.rowBytes, view.bits, error))
       return false;

@@ -18,7 +18,7 @@ using tessel::emulator::ServerOptions;
 int usage() {
   std::fputs(
       "usage: tessel-printer [--root DIR] [--port NAME] [--state DIR] [--series-code N] [--model-code N]\n"
-      "                      [--model-name TEXT] [--fault SPEC]... [--idle MS] [--reset-time MS] [--mirrored]\n"
+      "                      [--model-name TEXT] [--fault SPEC]... [--idle MS] [--reset-time MS] [--head-order]\n"
       "                      [--duration MS] [--quiet]\n"
       "       tessel-printer show [--root DIR] [--port NAME] [--state DIR]\n"
       "Plays the printer on the port (default USB001): a pseudo-terminal is mapped to the port in the\n"
@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     else if (a == "--idle" && (v = value()) && number(v, 1, 3600000, &n)) options.idleMs = static_cast<int>(n);
     else if (a == "--reset-time" && (v = value()) && number(v, 0, 600000, &n)) options.resetMs = static_cast<int>(n);
     else if (a == "--duration" && (v = value()) && number(v, 1, 86400000, &n)) durationMs = n;
-    else if (a == "--mirrored") options.mirroredLabels = true;
+    else if (a == "--head-order") options.headOrderLabels = true;
     else if (a == "--quiet") quiet = true;
     else {
       std::fprintf(stderr, "tessel-printer: bad argument %s\n", a.c_str());

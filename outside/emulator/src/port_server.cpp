@@ -57,7 +57,7 @@ PortServer::PortServer(const platform::SystemRoot& root, ServerOptions options, 
       previousDevice_(root.portDevice(options_.portName)),
       state_(std::move(state)),
       faults_(options_.faults),
-      archive_(options_.stateFolder / "labels", options_.mirroredLabels),
+      archive_(options_.stateFolder / "labels", options_.headOrderLabels),
       engine_(
           state_, faults_,
           [this](const PrintedLabel& label) {

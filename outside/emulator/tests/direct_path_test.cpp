@@ -102,7 +102,7 @@ TEST(DirectPath, PageWithTwoCopiesPrintsTwoIdenticalLabels) {
   ASSERT_TRUE(expected.ok);
   ASSERT_EQ(expected.labels.size(), 1u);
   const auto labels = rig.printer->labelFolder();
-  const auto& img = expected.labels[0].image;
+  const auto img = printer::printedView(expected.labels[0]);
   for (std::uint32_t n : {1u, 2u}) {
     const auto dots = readLabelPng(labels / LabelArchive::imageName(n));
     ASSERT_EQ(dots.size(), static_cast<std::size_t>(img.height)) << "label " << n;

@@ -166,17 +166,19 @@ TEST(PortServer, PrintsRasterJobsAsLabelImages) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_EQ(rig.printer->state().labelsPrinted, 2u);
 
+  // The images show the labels as printed: head dot d at column 831 - d.
+  auto dot = [](const std::vector<std::vector<bool>>& rows, int line, int headDot) { return rows[line][831 - headDot]; };
   const auto first = readLabelPng(labels / LabelArchive::imageName(1));
   ASSERT_EQ(first.size(), 3u);
   ASSERT_EQ(first[0].size(), 832u);
-  for (int x : {0, 3, 827}) EXPECT_TRUE(first[0][x]) << x;
-  for (int x : {4, 7, 831}) EXPECT_FALSE(first[0][x]) << x;
-  for (bool dot : first[1]) ASSERT_FALSE(dot);
-  EXPECT_TRUE(first[2][7] && !first[2][6] && first[2][831]);
+  for (int d : {0, 3, 827}) EXPECT_TRUE(dot(first, 0, d)) << d;
+  for (int d : {4, 7, 831}) EXPECT_FALSE(dot(first, 0, d)) << d;
+  for (bool b : first[1]) ASSERT_FALSE(b);
+  EXPECT_TRUE(dot(first, 2, 7) && !dot(first, 2, 6) && dot(first, 2, 831));
 
   const auto second = readLabelPng(labels / LabelArchive::imageName(2));
   ASSERT_EQ(second.size(), 1u);
-  for (int x = 0; x < 832; ++x) ASSERT_EQ(second[0][x], x >= 100 && x < 132) << x;
+  for (int d = 0; d < 832; ++d) ASSERT_EQ(dot(second, 0, d), d >= 100 && d < 132) << d;
 
   std::ifstream in(labels / LabelArchive::kIndexName);
   std::stringstream index;

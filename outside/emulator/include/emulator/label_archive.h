@@ -14,10 +14,10 @@ namespace tessel::emulator {
 
 class LabelArchive {
  public:
-  // `mirrored`: write the labels as seen coming out of the printer (head dot
-  // 0 on the right) instead of in head order (dot 0 on the left, as drawn).
-  explicit LabelArchive(std::filesystem::path folder, bool mirrored = false)
-      : folder_(std::move(folder)), mirrored_(mirrored) {}
+  // Labels are written as they come out of the printer (head dot 0 on the
+  // right); `headOrder` writes them in head order (dot 0 on the left).
+  explicit LabelArchive(std::filesystem::path folder, bool headOrder = false)
+      : folder_(std::move(folder)), headOrder_(headOrder) {}
 
   const std::filesystem::path& folder() const { return folder_; }
   static constexpr const char* kIndexName = "index.csv";
@@ -32,7 +32,7 @@ class LabelArchive {
 
  private:
   std::filesystem::path folder_;
-  bool mirrored_;
+  bool headOrder_;
 };
 
 }  // namespace tessel::emulator

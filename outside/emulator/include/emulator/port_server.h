@@ -33,7 +33,7 @@ struct ServerOptions {
   std::optional<std::string> modelName;
   int idleMs = 1000;   // a pause after which an incomplete command is dropped
   int resetMs = 1000;  // the printer restarts after the reset command: input is lost meanwhile
-  bool mirroredLabels = false;
+  bool headOrderLabels = false;  // label images in head order rather than as printed
   Faults faults;
   Engine::Logger log;  // what the printer did, one line per event
 };
