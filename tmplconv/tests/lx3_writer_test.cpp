@@ -199,5 +199,29 @@ TEST(Lx3Writer, FinishingHeaderNames) {
   EXPECT_EQ(baseNameBeforeDot("/x/label.v1.tmf"), "label");
 }
 
+TEST(Lx3Writer, ImageStoreWidensTheBoxAndStopsAtAnUnreadableImage) {
+  testing::TempDir dir;
+  // 8 x 2, palette entry 0 white: bottom row 0xF0, top row 0x0F print their 1 bits.
+  testing::writeBytes(dir / "pic.bmp",
+                      testing::bitmapFile(8, 2, 1, {0xFFFFFF, 0}, {0xF0, 0, 0, 0, 0x0F, 0, 0, 0}));
+  const std::string text =
+      "[Template]\nPrinterID=9265\nPaperID=1\nUnit=203\nSize=400,0\nTextNum=1\nImageNum=2\n"
+      "[Text1]\nRect=0,0,100,10\n"
+      "[Image1]\nRect=10,0,12,16\nImageFile=pic.bmp\n"
+      "[Image2]\nRect=0,0,5,5\nImageFile=missing.bmp\n";
+  const auto r = convertTemplate(TemplateReader(text, dir / "t.tmf"), stateWithPaper());
+  EXPECT_EQ(r.error, 2);
+  const Parsed p = convert(text, stateWithPaper(), dir / "t.tmf");
+  // The box widened to the image's 8 columns: 8 lines of 16 dots (the box's height).
+  std::vector<std::uint8_t> store = {0, 0, 0, 0};
+  for (int i = 0; i < 8; ++i) store.insert(store.end(), {0x01, static_cast<std::uint8_t>(i < 4 ? 0x80 : 0x40), 0x00});
+  store.insert(store.end(), {0, 0, 0, 0});  // the unreadable image ends the store
+  EXPECT_EQ(std::vector<std::uint8_t>(p.bytes.begin() + static_cast<std::ptrdiff_t>(p.images),
+                                      p.bytes.begin() + static_cast<std::ptrdiff_t>(p.paper)),
+            store);
+  EXPECT_EQ(loadU32(p.bytes, p.table + 12 + 72 + 52), p.images + 4);
+  EXPECT_EQ(loadU32(p.bytes, p.table + 12 + 2 * 72 + 52), 0u);
+}
+
 }  // namespace
 }  // namespace tessel::tmplconv
