@@ -99,6 +99,8 @@ CsvTable parseCsv(std::string_view raw) {
 }
 
 std::optional<CsvTable> readCsv(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;  // never a device or a folder
   auto bytes = platform::readFile(path);
   if (!bytes) return std::nullopt;
   return parseCsv(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));

@@ -47,6 +47,12 @@ MonoImage toMonoImage(const platform::Dib& dib) {
 }
 
 std::optional<MonoImage> loadMonoImage(const std::filesystem::path& path, std::string* error) {
+  // Only plain files: a template must not make the library read a device.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    if (error) *error = path.string() + " is not a bitmap file";
+    return std::nullopt;
+  }
   auto dib = platform::loadDib(path, error);
   if (!dib) return std::nullopt;
   return toMonoImage(*dib);
