@@ -6,8 +6,7 @@
 namespace tessel::tmplconv {
 namespace {
 
-constexpr std::size_t kNumberBuffer = 260;
-constexpr std::size_t kNumberValueLimit = 258;  // a value counts only when shorter
+constexpr std::size_t kNumberValueLimit = 258;  // numbers are read into 260 bytes; a value counts only when shorter
 constexpr std::size_t kContentBuffer = 1024;   // "Text" and "Data"
 constexpr std::size_t kTextBuffer = 1000;
 
