@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const TemplateReader reader(text, "/nonexistent-fuzz-dir/fuzz.tmf");
   const auto& info = reader.info();
   (void)displayText(info.title, true);
-  if (static_cast<std::size_t>(info.texts()) + info.barcodes() + info.barcodes2D() + info.images() > 1200) {
+  if (static_cast<std::size_t>(info.texts()) + info.barcodes() + info.barcodes2D() + info.images() > 300) {
     (void)reader.text(1);
     (void)reader.barcode(1);
     (void)reader.barcode2D(1);
