@@ -1,3 +1,4 @@
+#include "common/ascii_text.h"
 #include "platform/ini_file.h"
 
 #include <limits>
@@ -15,14 +16,6 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
-}
 
 // One physical line of the text.
 struct Line {
@@ -75,7 +68,7 @@ struct SectionRange {
 
 std::optional<SectionRange> findSection(const std::vector<Line>& lines, std::string_view section) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].kind != Line::Kind::Section || !equalNoCase(lines[i].name, section)) continue;
+    if (lines[i].kind != Line::Kind::Section || !equalsIgnoreCase(lines[i].name, section)) continue;
     std::size_t j = i + 1;
     while (j < lines.size() && lines[j].kind != Line::Kind::Section) ++j;
     return SectionRange{i, j};
@@ -85,7 +78,7 @@ std::optional<SectionRange> findSection(const std::vector<Line>& lines, std::str
 
 std::optional<std::size_t> findKey(const std::vector<Line>& lines, const SectionRange& r, std::string_view key) {
   for (std::size_t i = r.header + 1; i < r.end; ++i)
-    if (lines[i].kind == Line::Kind::Key && !lines[i].name.empty() && equalNoCase(lines[i].name, key)) return i;
+    if (lines[i].kind == Line::Kind::Key && !lines[i].name.empty() && equalsIgnoreCase(lines[i].name, key)) return i;
   return std::nullopt;
 }
 
@@ -151,7 +144,7 @@ std::vector<std::string> IniDocument::sectionNames() const {
   for (const auto& line : splitLines(text_)) {
     if (line.kind != Line::Kind::Section) continue;
     bool seen = false;
-    for (const auto& n : names) seen = seen || equalNoCase(n, line.name);
+    for (const auto& n : names) seen = seen || equalsIgnoreCase(n, line.name);
     if (!seen) names.emplace_back(line.name);
   }
   return names;
@@ -165,7 +158,7 @@ std::vector<std::string> IniDocument::keyNames(std::string_view section) const {
   for (std::size_t i = range->header + 1; i < range->end; ++i) {
     if (lines[i].kind != Line::Kind::Key || lines[i].name.empty()) continue;
     bool seen = false;
-    for (const auto& n : names) seen = seen || equalNoCase(n, lines[i].name);
+    for (const auto& n : names) seen = seen || equalsIgnoreCase(n, lines[i].name);
     if (!seen) names.emplace_back(lines[i].name);
   }
   return names;
@@ -263,7 +256,7 @@ bool IniFile::removeKey(std::string_view section, std::string_view key, std::str
 namespace {
 std::string lowered(std::string_view s) {
   std::string out(s);
-  for (char& c : out) c = lower(c);
+  for (char& c : out) c = asciiLower(c);
   return out;
 }
 }  // namespace

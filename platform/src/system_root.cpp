@@ -1,3 +1,4 @@
+#include "common/ascii_text.h"
 #include "platform/system_root.h"
 
 #include <algorithm>
@@ -15,22 +16,14 @@ namespace {
 constexpr std::string_view kPrinterSection = "Printer";
 constexpr std::string_view kPortsSection = "Ports";
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
-}
 
 std::string dataSection(std::string_view key) {
-  return equalNoCase(key, kDefaultPrinterDataKey) ? std::string("PrinterData") : "PrinterData\\" + std::string(key);
+  return equalsIgnoreCase(key, kDefaultPrinterDataKey) ? std::string("PrinterData") : "PrinterData\\" + std::string(key);
 }
 
 int hexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
-  c = lower(c);
+  c = asciiLower(c);
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
 }
@@ -170,7 +163,7 @@ std::optional<fs::path> SystemRoot::findPrinterFolder(std::string_view name) con
   const fs::path exact = printerFolder(name);
   if (fileExists(exact / "printer.ini")) return exact;
   for (const auto& p : printers())
-    if (equalNoCase(p.name, name)) return printerFolder(p.name);
+    if (equalsIgnoreCase(p.name, name)) return printerFolder(p.name);
   return std::nullopt;
 }
 
@@ -198,7 +191,7 @@ std::vector<PrinterInfo> SystemRoot::printers() const {
 
 std::optional<PrinterInfo> SystemRoot::printer(std::string_view name) const {
   for (auto& p : printers())
-    if (equalNoCase(p.name, name)) return p;
+    if (equalsIgnoreCase(p.name, name)) return p;
   return std::nullopt;
 }
 

@@ -25,8 +25,8 @@ TEST(SharedLibrary, LoadsBySystemNameWithoutRegardToCase) {
 
 TEST(SharedLibrary, MissingLibraryIsAClearError) {
   std::string error;
-  EXPECT_FALSE(SharedLibrary::load(binDir() / "QMV73l.dll", &error));
-  EXPECT_NE(error.find("QMV73l.so"), std::string::npos) << error;
+  EXPECT_FALSE(SharedLibrary::load(binDir() / "NoSuchPlugIn.dll", &error));
+  EXPECT_NE(error.find("NoSuchPlugIn.so"), std::string::npos) << error;
 }
 
 }  // namespace

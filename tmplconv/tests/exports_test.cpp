@@ -27,7 +27,7 @@ class Exports : public ::testing::Test {
     platform::setEnvironmentVariable("TESSEL_ROOT", root.dir().string());
     ASSERT_EQ(fn<int (*)(const char*)>("Initialize")("test host"), 1);
   }
-  void TearDown() override { platform::setEnvironmentVariable("TESSEL_ROOT", std::nullopt); }
+  void TearDown() override { platform::setEnvironmentVariable("TESSEL_ROOT", ""); }
 
   template <typename F>
   F fn(const char* name) {

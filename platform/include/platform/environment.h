@@ -1,5 +1,5 @@
-// The process environment, for programs that pass settings (the system root,
-// a code page) on to the libraries they load.
+// The process environment: reading and setting variables (a caller tool sets
+// TESSEL_ROOT before it loads a plug-in that looks for the system root).
 #pragma once
 
 #include <optional>
@@ -8,8 +8,10 @@
 
 namespace tessel::platform {
 
+// Nothing when the variable is unset.
 std::optional<std::string> environmentVariable(std::string_view name);
-// Sets (or with nothing, removes) a variable of this process; false on failure.
-bool setEnvironmentVariable(std::string_view name, const std::optional<std::string>& value);
+// Sets (replacing) a variable of this process; false when the name is empty or
+// holds "=".
+bool setEnvironmentVariable(std::string_view name, std::string_view value);
 
 }  // namespace tessel::platform

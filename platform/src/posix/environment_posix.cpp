@@ -5,14 +5,14 @@
 namespace tessel::platform {
 
 std::optional<std::string> environmentVariable(std::string_view name) {
-  const char* v = std::getenv(std::string(name).c_str());
-  if (!v) return std::nullopt;
-  return std::string(v);
+  const char* value = std::getenv(std::string(name).c_str());
+  if (!value) return std::nullopt;
+  return std::string(value);
 }
 
-bool setEnvironmentVariable(std::string_view name, const std::optional<std::string>& value) {
-  const std::string n(name);
-  return value ? ::setenv(n.c_str(), value->c_str(), 1) == 0 : ::unsetenv(n.c_str()) == 0;
+bool setEnvironmentVariable(std::string_view name, std::string_view value) {
+  if (name.empty() || name.find('=') != std::string_view::npos) return false;
+  return ::setenv(std::string(name).c_str(), std::string(value).c_str(), 1) == 0;
 }
 
 }  // namespace tessel::platform

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <atomic>
 
+#include "common/ascii_text.h"
 #include "platform/files.h"
 #include "platform/last_error.h"
 
@@ -20,14 +21,6 @@ void fail(std::string* error, const std::string& what, const fs::path& path, int
   setLastError(err == ENOENT ? kErrorFileNotFound : err == EACCES || err == EPERM ? kErrorAccessDenied : kErrorWriteFault);
 }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
-}
 
 bool writeAll(int fd, const std::uint8_t* p, std::size_t n) {
   while (n > 0) {
@@ -157,7 +150,7 @@ std::optional<fs::path> findFileNoCase(const fs::path& dir, std::string_view nam
   if (fs::exists(dir / name, ec)) return dir / name;
   std::optional<fs::path> found;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    if (equalNoCase(it->path().filename().string(), name)) {
+    if (equalsIgnoreCase(it->path().filename().string(), name)) {
       found = it->path();
       break;
     }

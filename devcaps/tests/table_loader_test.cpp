@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "../../platform/tests/temp_dir.h"
+#include "devcaps/capabilities.h"
+#include "devcaps/qmv74f.h"
+#include "devcaps/table_loader.h"
+#include "platform/environment.h"
+#include "platform/shared_library.h"
+#include "platform/system_root.h"
+#include "record_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace tessel::devcaps {
+namespace {
+
+using testing::RecordSpec;
+
+// An in-process paper table library whose every step can be made to fail.
+struct FakeLibrary {
+  static inline std::vector<std::uint8_t> header, records;
+  static inline bool openOk = true, headerOk = true, readOk = true;
+  static inline int reportedExtra = 0;  // bytes added to the size the query reports
+  static inline int opened = 0, closed = 0;
+
+  static void reset() {
+    header = testing::header();
+    RecordSpec a, b;
+    b.kind = 138;
+    records = testing::records({a, b});
+    openOk = headerOk = readOk = true;
+    reportedExtra = opened = closed = 0;
+  }
+  static int open(void** h, const void*) {
+    if (!openOk) return 0;
+    ++opened;
+    *h = &header;
+    return 1;
+  }
+  static void close(void*) { ++closed; }
+  static int readHeader(void*, int, void* buffer, std::uint32_t, std::uint32_t* written) {
+    if (!headerOk) return 0;
+    std::memcpy(buffer, header.data(), header.size());
+    *written = 118;
+    return 1;
+  }
+  static int readRecords(void*, int kind, void* buffer, std::uint32_t size, std::uint32_t* needed,
+                         std::uint32_t* count) {
+    if (kind != 1) return 0;
+    *needed = static_cast<std::uint32_t>(records.size() + reportedExtra);
+    *count = static_cast<std::uint32_t>(records.size() / 252);
+    if (!buffer || size < records.size() || !readOk) return 0;
+    std::memcpy(buffer, records.data(), records.size());
+    return 1;
+  }
+  static qld::QldTable table() {
+    return {sizeof(qld::QldTable), &FakeLibrary::open, &FakeLibrary::close, &FakeLibrary::readHeader,
+            &FakeLibrary::readRecords};
+  }
+};
+
+TEST(TableLoaderTest, EveryFailingStepFailsTheLoadAndClosesWhatWasOpened) {
+  struct Case {
+    const char* name;
+    void (*arrange)();
+    bool loads;
+    const char* errorPart;
+  };
+  const Case cases[] = {
+      {"all well", [] {}, true, ""},
+      {"open", [] { FakeLibrary::openOk = false; }, false, "cannot open"},
+      {"header", [] { FakeLibrary::headerOk = false; }, false, "header"},
+      {"size", [] { FakeLibrary::reportedExtra = 7; }, false, "reports"},
+      {"records", [] { FakeLibrary::readOk = false; }, false, "cannot read the paper records"},
+  };
+  for (const auto& c : cases) {
+    FakeLibrary::reset();
+    c.arrange();
+    std::string error;
+    const auto groups = readPaperGroups(FakeLibrary::table(), "/x/QMV74ad.qld", 1252, &error);
+    EXPECT_EQ(groups.has_value(), c.loads) << c.name;
+    EXPECT_NE(error.find(c.errorPart), std::string::npos) << c.name << ": " << error;
+    EXPECT_EQ(FakeLibrary::closed, FakeLibrary::opened) << c.name;
+    if (groups) {
+      EXPECT_EQ(groups->table.kind1, '1');
+      EXPECT_EQ(groups->a.papers.size(), 1u);
+      EXPECT_EQ(groups->b.papers.size(), 1u);
+    }
+  }
+}
+
+// QMV74F itself: the load happens while the shared object is loaded. Each
+// case loads its own copy from its own system root, so that every load runs
+// the attach afresh.
+class Qmv74fTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bin_ = fs::path(std::getenv("TESSEL_BIN_DIR"));
+    root_.emplace(dir_.path());
+    ASSERT_TRUE(root_->initialise());
+    fs::create_directories(root_->driverSubdirectory());
+    fs::copy_file(bin_ / "QMV74F.so", root_->driverSubdirectory() / "QMV74F.so");
+  }
+  void installLibrary() {
+    fs::copy_file(bin_ / "devcaps-fixture" / "QMV74i3.so", root_->driverSubdirectory() / "qmv74i3.so");
+  }
+  void installTable(const std::vector<RecordSpec>& specs) {
+    std::ofstream out(root_->driverSubdirectory() / "QMV74AD.QLD", std::ios::binary);
+    auto bytes = testing::header('0', '2', 1218, 1524);
+    const auto recs = testing::records(specs);
+    bytes.insert(bytes.end(), recs.begin(), recs.end());
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  std::unique_ptr<platform::SharedLibrary> load() {
+    EXPECT_TRUE(platform::setEnvironmentVariable("TESSEL_ROOT", dir_.path().string()));
+    return platform::SharedLibrary::load(root_->driverSubdirectory() / kLibraryName);
+  }
+
+  fs::path bin_;
+  tessel::testing::TempDir dir_;
+  std::optional<platform::SystemRoot> root_;
+};
+
+TEST_F(Qmv74fTest, AnswersFromThePresetTableReadAtLoad) {
+  installLibrary();
+  RecordSpec tape, label;
+  tape.kind = 10;
+  tape.length = {0, 0, 0, 0};
+  label.kind = 139;
+  installTable({tape, label});
+  const auto lib = load();
+  ASSERT_TRUE(lib);
+  const auto query = lib->function<MyDeviceCapabilitiesFn>(kExportName);
+  ASSERT_TRUE(query);
+  EXPECT_EQ(query(nullptr, nullptr, kCapTableKind, nullptr, nullptr), '2' * 256u + '0');
+  std::vector<std::uint8_t> dm(156, 0);
+  storeU16(dm, kDevModeSizeOffset, 156);
+  storeU16(dm, kDevModePrintQualityOffset, 203);
+  storeU16(dm, kDevModeYResolutionOffset, 203);
+  ASSERT_EQ(query(nullptr, "Tessel-740", kCapPapers, nullptr, dm.data()), 2u);
+  std::vector<std::uint8_t> out(2 * kPaperRecordBytes);
+  ASSERT_EQ(query(nullptr, "Tessel-740", kCapPapers, out.data(), dm.data()), 2u);
+  EXPECT_EQ(loadU32(out, 124), 0x50u);                       // the group A label first
+  EXPECT_EQ(loadU16(out, kPaperRecordBytes + 2), 1218u);      // then the tape, default length
+}
+
+// Without its paper table library or its preset table the library still
+// loads (a shared object cannot refuse its load here), but answers nothing,
+// not even the capabilities that need no table.
+void expectUnusable(platform::SharedLibrary* lib) {
+  ASSERT_TRUE(lib);
+  const auto query = lib->function<MyDeviceCapabilitiesFn>(kExportName);
+  ASSERT_TRUE(query);
+  EXPECT_EQ(query(nullptr, nullptr, kCapTableKind, nullptr, nullptr), kCapabilityError);
+  EXPECT_EQ(query(nullptr, nullptr, kCapIdentification, nullptr, nullptr), kCapabilityError);
+}
+
+TEST_F(Qmv74fTest, WithoutThePaperTableLibraryTheLibraryIsUnusable) {
+  installTable({RecordSpec{}});
+  expectUnusable(load().get());
+}
+
+TEST_F(Qmv74fTest, WithoutThePresetTableTheLibraryIsUnusable) {
+  installLibrary();
+  expectUnusable(load().get());
+}
+
+}  // namespace
+}  // namespace tessel::devcaps

@@ -1,0 +1,200 @@
+// The language monitor QMV73l: port functions over the devices of the port
+// map. The spooler opens a port by its name; the graphics driver, after
+// loading the monitor itself with the direct-load marker, opens it with the
+// port string "HVSPL,<printer>,<device name>" and writes while it renders.
+// Both feed the job through a JobStream, which makes the copies.
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "job_stream.h"
+#include "langmon/port_monitor.h"
+#include "platform/code_page.h"
+#include "platform/port_device.h"
+
+namespace {
+
+using tessel::langmon::JobStream;
+using tessel::platform::PortDevice;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint32_t kPortSignature = 0x4C4D5054;  // "TPML"
+constexpr std::size_t kHighWater = 256 * 1024;         // queued bytes before writes are refused
+constexpr int kWriteWaitMs = 20;
+constexpr int kEndDocTimeoutMs = 2000;                 // no progress at the end of a job
+
+std::atomic<std::uint32_t> g_initializeCount{0};
+std::atomic<std::uint32_t> g_directLoads{0};
+
+struct Port {
+  PsMonitorPortRecord record{};
+  PsMonitorJobRecord jobRecord{};
+  std::string device;
+  std::unique_ptr<PortDevice> out;
+  JobStream stream;
+  std::vector<std::uint8_t> queue;
+  std::size_t sent = 0;
+  bool failed = false;
+};
+
+Port* portOf(void* handle) {
+  auto* record = static_cast<PsMonitorPortRecord*>(handle);
+  if (!record || record->signature != kPortSignature) return nullptr;
+  return static_cast<Port*>(record->owner);
+}
+
+// Sends queued bytes; false when the device failed.
+bool flush(Port& p, int waitMs) {
+  while (p.sent < p.queue.size()) {
+    const auto n = p.out->write({p.queue.data() + p.sent, p.queue.size() - p.sent}, waitMs);
+    if (n < 0) return !(p.failed = true);
+    if (n == 0) break;
+    p.sent += static_cast<std::size_t>(n);
+    waitMs = 0;
+  }
+  if (p.sent == p.queue.size()) {
+    p.queue.clear();
+    p.sent = 0;
+  }
+  return true;
+}
+
+std::string deviceOfPort(const std::string& portName) {
+  uint32_t needed = 0;
+  PsGetPortDeviceUtf8(portName.c_str(), nullptr, 0, &needed);
+  if (needed == 0) return {};
+  std::string buffer(needed, '\0');
+  if (!PsGetPortDeviceUtf8(portName.c_str(), buffer.data(), needed, &needed)) return {};
+  buffer.resize(buffer.find('\0'));
+  return buffer;
+}
+
+PsBool openDevice(const std::string& device, void** handle) {
+  if (!handle || device.empty()) return 0;
+  auto* p = new (std::nothrow) Port;
+  if (!p) return 0;
+  p->record.signature = kPortSignature;
+  p->record.owner = p;
+  p->device = device;
+  *handle = &p->record;
+  return 1;
+}
+
+PsBool openPort(const char16_t* portName, void** handle) {
+  if (!portName) return 0;
+  return openDevice(deviceOfPort(tessel::platform::utf16ToUtf8(portName)), handle);
+}
+
+// The direct path: the port string names the printer; its port is looked up
+// from the printer name the driver passes alongside (a printer name may hold
+// commas, so the string itself is not split).
+PsBool openPortEx(const char16_t* portString, const char16_t* printerName, void** handle, void*) {
+  if (!portString || !printerName || !handle) return 0;
+  const std::u16string_view s(portString), prefix(PS_MONITOR_PORT_PREFIX);
+  if (s.substr(0, prefix.size()) != prefix) return 0;
+  PsHandle printer = nullptr;
+  if (!OpenPrinterW(printerName, &printer, nullptr)) return 0;
+  uint32_t needed = 0;
+  GetPrinterW(printer, 5, nullptr, 0, &needed);
+  std::vector<std::uint64_t> buffer((needed + 7) / 8 + 1);
+  std::string port;
+  if (needed && GetPrinterW(printer, 5, buffer.data(), static_cast<uint32_t>(buffer.size() * 8), &needed)) {
+    const auto* info = reinterpret_cast<const PsPrinterInfo5*>(buffer.data());
+    if (info->portName) port = tessel::platform::utf16ToUtf8(info->portName);
+  }
+  ClosePrinter(printer);
+  return port.empty() ? 0 : openDevice(deviceOfPort(port), handle);
+}
+
+PsBool startDocPort(void* handle, const char16_t*, uint32_t jobId, uint32_t, const void*) {
+  Port* p = portOf(handle);
+  if (!p || p->record.job) return 0;
+  p->out = PortDevice::open(p->device);
+  if (!p->out) return 0;
+  p->stream = JobStream{};
+  p->queue.clear();
+  p->sent = 0;
+  p->failed = false;
+  p->jobRecord = PsMonitorJobRecord{};
+  p->jobRecord.jobId = jobId;
+  p->record.job = &p->jobRecord;
+  return 1;
+}
+
+// Takes the bytes when the printer keeps up; otherwise takes nothing, and
+// the caller tries again.
+PsBool writePort(void* handle, const void* data, uint32_t count, uint32_t* written) {
+  if (written) *written = 0;
+  Port* p = portOf(handle);
+  if (!p || !p->record.job || !written || (!data && count)) return 0;
+  if (!flush(*p, kWriteWaitMs)) return 0;
+  if (p->queue.size() - p->sent >= kHighWater) return 1;
+  p->stream.feed({static_cast<const std::uint8_t*>(data), count}, p->queue);
+  *written = count;
+  return flush(*p, 0) ? 1 : 0;
+}
+
+PsBool readPort(void*, void*, uint32_t, uint32_t* read) {
+  if (read) *read = 0;
+  return 0;
+}
+
+PsBool endDocPort(void* handle) {
+  Port* p = portOf(handle);
+  if (!p || !p->record.job) return 0;
+  p->stream.finish(p->queue);
+  auto last = Clock::now();
+  bool ok = !p->failed;
+  while (ok && !p->queue.empty()) {
+    const std::size_t before = p->queue.size() - p->sent;
+    ok = flush(*p, kWriteWaitMs);
+    if (p->queue.size() - p->sent < before || p->queue.empty())
+      last = Clock::now();
+    else if (Clock::now() - last > std::chrono::milliseconds(kEndDocTimeoutMs))
+      ok = false;
+  }
+  p->out.reset();
+  p->record.job = nullptr;
+  return ok ? 1 : 0;
+}
+
+PsBool closePort(void* handle) {
+  Port* p = portOf(handle);
+  if (!p) return 0;
+  p->record.signature = 0;
+  delete p;
+  return 1;
+}
+
+PsMonitor g_monitor = [] {
+  PsMonitor m{};
+  m.size = sizeof(PsMonitor);
+  m.openPort = openPort;
+  m.openPortEx = openPortEx;
+  m.startDocPort = startDocPort;
+  m.writePort = writePort;
+  m.readPort = readPort;
+  m.endDocPort = endDocPort;
+  m.closePort = closePort;
+  return m;
+}();
+
+}  // namespace
+
+extern "C" {
+
+PS_API PsMonitor* InitializePrintMonitor(const char16_t* registryRoot) {
+  if (!registryRoot) return nullptr;
+  ++g_initializeCount;
+  if (std::u16string_view(registryRoot) == PS_MONITOR_DIRECT_MARKER) ++g_directLoads;
+  return &g_monitor;
+}
+
+// For tests: how often the monitor was initialised, and by the driver.
+PS_API uint32_t TesselMonitorInitializeCount(void) { return g_initializeCount; }
+PS_API uint32_t TesselMonitorDirectLoadCount(void) { return g_directLoads; }
+
+}  // extern "C"

@@ -1,0 +1,82 @@
+// The paper data converter, installed as P + "cv":
+//
+//   QMV73cv TABLE DATAFILE LIBRARY [SERIES MODEL]
+//
+// Reads the compiled table TABLE through the paper table library LIBRARY (a
+// file name such as "QMV73i3.dll", loaded from the converter's own folder or
+// the driver subfolder "3") and writes the printer paper data file DATAFILE
+// with the media definitions of the table's own papers (presets merged into
+// the table are left out; they travel in the preset table's data file).
+// SERIES and MODEL, when given, are the one-character codes of the model and
+// must match the table's header. Exit 0 with DATAFILE written; otherwise 1
+// and DATAFILE does not exist afterwards.
+#include <iostream>
+#include <string>
+
+#include "common/byte_writer.h"
+#include "papertable/paper_data_file.h"
+#include "papertable/qld_client.h"
+#include "platform/files.h"
+#include "platform/shared_library.h"
+#include "tool_support.h"
+
+namespace {
+
+using namespace tessel;
+
+bool isBareLibraryName(const std::string& name) {
+  return !name.empty() && name.find_first_of("/\\:") == std::string::npos && name != "." && name != ".." &&
+         papertable::endsWithNoCase(name, ".dll");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4 || argc > 6) {
+    std::cerr << "usage: " << argv[0] << " TABLE DATAFILE LIBRARY [SERIES MODEL]\n";
+    return 1;
+  }
+  const std::string table = argv[1];
+  const std::string output = argv[2];
+  const std::string library = argv[3];
+  auto failed = [&](const std::string& message) {
+    std::cerr << argv[0] << ": " << message << '\n';
+    if (platform::fileExists(output)) {
+      platform::setReadOnly(output, false);
+      platform::deleteFile(output);
+    }
+    return 1;
+  };
+  if (!isBareLibraryName(library)) return failed("the library must be a file name ending in .dll, not " + library);
+
+  std::optional<papertable::QldTableImage> image;
+  std::string error = "no " + library + " found beside the converter or in the driver folder";
+  for (const auto& dir : papertable::companionFolders(argv[0])) {
+    if (!platform::findFileNoCase(dir, platform::sharedObjectPath(library).filename().string())) continue;
+    image = papertable::readThroughLibrary(dir / library, table, &error);
+    break;
+  }
+  if (!image) return failed(error);
+
+  // The codes the caller passes (one character each; an empty code drops out of the command line).
+  const std::uint8_t series = image->header[papertable::header::kSeriesCode];
+  const std::uint8_t model = image->header[papertable::header::kModelCode];
+  if (argc >= 5 && (std::string(argv[4]).size() != 1 || static_cast<std::uint8_t>(argv[4][0]) != series))
+    return failed("the series code does not match the table");
+  if (argc == 6 && (std::string(argv[5]).size() != 1 || static_cast<std::uint8_t>(argv[5][0]) != model))
+    return failed("the model code does not match the table");
+
+  std::vector<papertable::MediaBlob> records;
+  for (std::size_t i = 0; i < image->adjusted.size(); ++i) {
+    if (image->adjusted[i][papertable::adjusted::kOrigin] != papertable::adjusted::kOriginSource) continue;
+    const auto& blob = image->media[i];
+    if (blob[0] == 0) continue;
+    if (loadU16(blob, qld::kMediaBlobPaperCode) != loadU16(image->adjusted[i], papertable::paper::kCode))
+      return failed("the media definition of paper " + std::to_string(i) + " does not match its record");
+    records.push_back(blob);
+  }
+  auto bytes = papertable::encodePaperData(records);
+  if (!bytes) return failed("more than 255 papers for one paper data file");
+  if (!platform::writeFileAtomic(output, *bytes, &error)) return failed("cannot write " + output + ": " + error);
+  return 0;
+}

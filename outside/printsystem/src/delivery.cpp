@@ -1,0 +1,122 @@
+#include "delivery.h"
+
+#include <chrono>
+
+#include "langmon/port_monitor.h"
+#include "platform/files.h"
+#include "platform/shared_library.h"
+
+namespace tessel::printsystem {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::size_t kChunk = 65536;
+
+// Writes all bytes with `writeSome`, giving up when nothing moves for
+// `timeoutMs`. writeSome returns the count taken, or -1 on failure.
+template <typename WriteSome>
+bool writeAll(std::span<const std::uint8_t> bytes, unsigned timeoutMs, WriteSome writeSome, std::string* error,
+              const std::string& where) {
+  std::size_t done = 0;
+  auto lastProgress = Clock::now();
+  while (done < bytes.size()) {
+    const std::size_t n = std::min(kChunk, bytes.size() - done);
+    const std::int64_t taken = writeSome(bytes.subspan(done, n));
+    if (taken < 0) {
+      *error = "writing to " + where + " failed after " + std::to_string(done) + " bytes";
+      return false;
+    }
+    if (taken > 0) {
+      done += static_cast<std::size_t>(taken);
+      lastProgress = Clock::now();
+    } else if (Clock::now() - lastProgress >= std::chrono::milliseconds(timeoutMs)) {
+      *error = where + " accepted nothing for " + std::to_string(timeoutMs) + " ms after " + std::to_string(done) +
+               " of " + std::to_string(bytes.size()) + " bytes";
+      return false;
+    }
+  }
+  return true;
+}
+
+unsigned deliveryTimeout(const platform::SystemRoot& root, const platform::PrinterInfo& printer) {
+  auto v = root.printerData(printer.name, kDeliveryTimeoutValue, kSpoolerDataKey);
+  return v && v->type == platform::TypedValue::Type::Dword && v->dword > 0 ? v->dword : kDefaultDeliveryTimeoutMs;
+}
+
+bool deliverRaw(const platform::SystemRoot& root, const platform::PrinterInfo& printer,
+                std::span<const std::uint8_t> bytes, unsigned timeoutMs, std::string* error) {
+  auto devicePath = root.portDevice(printer.port);
+  if (!devicePath) {
+    *error = "port " + printer.port + " has no device in the port map";
+    return false;
+  }
+  auto device = platform::PortDevice::open(*devicePath, error);
+  if (!device) return false;
+  return writeAll(
+      bytes, timeoutMs, [&](std::span<const std::uint8_t> b) { return device->write(b, 50); }, error,
+      "port " + printer.port + " (" + devicePath->string() + ")");
+}
+
+// A monitor name is a plain file name of the driver's subfolder: nothing that
+// could lead elsewhere.
+bool plainFileName(const std::string& name) {
+  return !name.empty() && name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
+         name != "." && name != "..";
+}
+
+bool deliverThroughMonitor(const platform::SystemRoot& root, const platform::PrinterInfo& printer, const Job& job,
+                           const std::string& monitorName, std::span<const std::uint8_t> bytes, unsigned timeoutMs,
+                           std::string* error) {
+  if (!plainFileName(monitorName)) {
+    *error = "language monitor name is not a file name: " + monitorName;
+    return false;
+  }
+  auto library = platform::SharedLibrary::load(root.driverSubdirectory() / monitorName, error);
+  if (!library) return false;
+  auto init = library->function<PsFnInitializePrintMonitor>("InitializePrintMonitor");
+  PsMonitor* monitor = init ? init(u"Spooler") : nullptr;
+  if (!monitor || !monitor->openPort || !monitor->writePort || !monitor->closePort) {
+    *error = "language monitor " + monitorName + " offers no port functions";
+    return false;
+  }
+  void* port = nullptr;
+  const std::u16string portName = u16(printer.port), printerName = u16(printer.name), doc = u16(job.document);
+  if (!monitor->openPort(portName.c_str(), &port) || !port) {
+    *error = "language monitor " + monitorName + " cannot open port " + printer.port;
+    return false;
+  }
+  PsDocInfo1 info{doc.c_str(), nullptr, u"RAW"};
+  bool ok = !monitor->startDocPort || monitor->startDocPort(port, printerName.c_str(), job.id, 1, &info);
+  if (!ok) *error = "language monitor " + monitorName + " cannot start the document on port " + printer.port;
+  if (ok) {
+    ok = writeAll(
+        bytes, timeoutMs,
+        [&](std::span<const std::uint8_t> b) -> std::int64_t {
+          uint32_t written = 0;
+          if (!monitor->writePort(port, b.data(), static_cast<uint32_t>(b.size()), &written)) return 0;
+          return written;
+        },
+        error, "port " + printer.port + " through " + monitorName);
+    if (monitor->endDocPort && !monitor->endDocPort(port) && ok) {
+      *error = "language monitor " + monitorName + " could not finish the job on port " + printer.port;
+      ok = false;
+    }
+  }
+  monitor->closePort(port);
+  return ok;
+}
+
+}  // namespace
+
+bool deliverJob(const platform::SystemRoot& root, const platform::PrinterInfo& printer, const Job& job,
+                std::string* error) {
+  auto bytes = platform::readFile(job.spoolFile, error);
+  if (!bytes) return false;
+  const unsigned timeoutMs = deliveryTimeout(root, printer);
+  auto monitor = root.printerData(printer.name, kLanguageMonitorValue, kSpoolerDataKey);
+  if (monitor && monitor->type == platform::TypedValue::Type::String && !monitor->text.empty())
+    return deliverThroughMonitor(root, printer, job, monitor->text, *bytes, timeoutMs, error);
+  return deliverRaw(root, printer, *bytes, timeoutMs, error);
+}
+
+}  // namespace tessel::printsystem
