@@ -1,0 +1,125 @@
+// The exports as a host sees them: qmcn9265.so loaded by its system name.
+#include <gtest/gtest.h>
+
+#include "fixtures.h"
+#include "platform/environment.h"
+#include "platform/shared_library.h"
+#include "platform/system_root.h"
+#include "tmplconv/qmcn9265.h"
+
+namespace tessel::tmplconv {
+namespace {
+
+class Exports : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto bin = platform::environmentVariable("TESSEL_BIN_DIR");
+    ASSERT_TRUE(bin) << "TESSEL_BIN_DIR is not set";
+    binDir_ = *bin;
+    std::string error;
+    lib_ = platform::SharedLibrary::load(binDir_ / "QMCN9265.dll", &error);
+    ASSERT_TRUE(lib_) << error;
+    // A machine with paper 1 in the driver directory.
+    platform::SystemRoot root(dir_.path() / "root");
+    ASSERT_TRUE(root.initialise());
+    testing::writeBytes(root.driverSubdirectory() / "LXt9265.bin",
+                        testing::paperDataFile({testing::paperRecord(1, 620, 400, 4907)}));
+    platform::setEnvironmentVariable("TESSEL_ROOT", root.dir().string());
+    ASSERT_EQ(fn<int (*)(const char*)>("Initialize")("test host"), 1);
+  }
+  void TearDown() override { platform::setEnvironmentVariable("TESSEL_ROOT", ""); }
+
+  template <typename F>
+  F fn(const char* name) {
+    auto f = lib_->function<F>(name);
+    EXPECT_TRUE(f) << name;
+    return f;
+  }
+  int convert(const char* name, const std::filesystem::path& in, const std::filesystem::path& out) {
+    return fn<int (*)(const char*, const char*)>(name)(in.c_str(), out.c_str());
+  }
+  int lastError() { return fn<int (*)()>("TcGetLastError")(); }
+
+  testing::TempDir dir_;
+  std::filesystem::path binDir_;
+  std::unique_ptr<platform::SharedLibrary> lib_;
+};
+
+TEST_F(Exports, KeyInfo) {
+  auto getKeyInfo = fn<int (*)(std::uint32_t, std::uint16_t, char*, std::uint32_t*)>("GetKeyInfo");
+  struct Case {
+    std::uint32_t index;
+    std::uint16_t kind;
+    bool buffer;
+    const char* label;
+    std::uint32_t count;
+    int result;
+  } cases[] = {
+      {0, 0x0100, true, "-", 99, 1},   {99, 0x0100, true, "99", 99, 1}, {100, 0x0100, true, "-", 99, 0},
+      {1, 0x0900, true, "-", 10, 0},   {1, 0x0900, false, "", 10, 0},   {5, 0x0200, true, "-", 99, 0},
+      {5, 0x0200, false, "", 99, 1},   {7, 0x0800, true, "7", 99, 1},   {3, 0x0000, true, "3", 99, 1},
+  };
+  for (const auto& c : cases) {
+    char label[8] = "";
+    std::uint32_t count = 0;
+    EXPECT_EQ(getKeyInfo(c.index, c.kind, c.buffer ? label : nullptr, &count), c.result) << c.index << "/" << c.kind;
+    EXPECT_STREQ(label, c.label) << c.index << "/" << c.kind;
+    EXPECT_EQ(count, c.count);
+  }
+}
+
+TEST_F(Exports, QueryInfoAndFixedAnswers) {
+  auto query = fn<int (*)(int, int, int)>("QueryInfo");
+  struct Case {
+    int item, value, result;
+  } cases[] = {{1, 0x0100, 1}, {1, 0x0A00, 1}, {1, 0x0900, 0}, {2, 5, 10}, {3, 0, 15}, {3, 1, 64}, {3, 2, 15},
+               {3, 3, 0},      {4, 1, 1},      {4, 0, 0},      {5, 9, 1},  {6, 'x', 1}, {7, 0, 0}};
+  for (const auto& c : cases) EXPECT_EQ(query(c.item, c.value, 0), c.result) << c.item << "/" << c.value;
+  EXPECT_EQ(fn<int (*)()>("GetTMFFlag")(), 0x0F00);
+  EXPECT_EQ(convert("CnvLx3ToMgt", "a", "b"), 1);
+  EXPECT_EQ(lastError(), 0);
+  EXPECT_EQ(convert("CnvCsvToLx3", dir_ / "a.csv", dir_ / "a.lx3"), 0);
+  EXPECT_EQ(lastError(), kErrNotBuilt);
+}
+
+TEST_F(Exports, TemplateConversionResults) {
+  const std::string head = "[Template]\nPrinterID=9265\nPaperID=1\nUnit=203\nSize=400,0\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    int result, error;
+    bool file;
+  } cases[] = {
+      {"good", head + "TextNum=1\n[Text1]\nRect=0,0,100,50\nText=AB\n", 1, 0, true},
+      {"empty", head, 0, 6, false},
+      {"other printer", "[Template]\nPrinterID=7000\nTextNum=1\n", 0, 11, false},
+      {"unsupported", head + "BarcodeNum=1\n[Barcode1]\nProtocol=9\n", 0, 14, true},
+      {"too long", head + "BarcodeNum=1\n[Barcode1]\nProtocol=0\nData=" + std::string(51, '1') + "\n", 0, 17, true},
+      {"no image", head + "ImageNum=1\n[Image1]\nImageFile=none.bmp\n", 0, 2, true},
+  };
+  for (const auto& c : cases) {
+    const auto in = dir_ / "in.tmf", out = dir_ / (std::string(c.name) + ".lx3");
+    testing::writeText(in, c.text);
+    EXPECT_EQ(convert("CnvTmfToLx3", in, out), c.result) << c.name;
+    EXPECT_EQ(lastError(), c.error) << c.name;
+    EXPECT_EQ(std::filesystem::exists(out), c.file) << c.name;
+  }
+  // The paper of the driver directory was found: its band sets the clip rectangle.
+  const auto good = testing::readBytes(dir_ / "good.lx3");
+  const std::uint32_t s1 = loadU32(good, 128);
+  EXPECT_EQ(loadU16(good, 148 + s1 + 12 + 2), 50);  // height across, not clipped away
+}
+
+TEST_F(Exports, BitmapConversion) {
+  const auto bmp = dir_ / "pic.bmp";
+  testing::writeBytes(bmp, testing::bitmapFile(8, 1, 8, {0, 0xFFFFFF}, {1, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(convert("CnvBmpToLx3", bmp, dir_ / "pic.lx3"), 1);
+  EXPECT_EQ(lastError(), 0);
+  testing::writeBytes(bmp, {'B', 'M', 1, 2, 3});
+  EXPECT_EQ(convert("CnvBmpToLx3", bmp, dir_ / "bad.lx3"), 0);
+  EXPECT_EQ(lastError(), 2);
+  EXPECT_EQ(std::filesystem::file_size(dir_ / "bad.lx3"), 0u);
+}
+
+}  // namespace
+}  // namespace tessel::tmplconv

@@ -1,0 +1,85 @@
+// tmplconv: plays the label editor. Loads qmcn9265 from its own folder,
+// initialises it against the system root and runs one conversion through the
+// exported functions.
+//
+//   tmplconv [--root DIR] [--mode 0|1|2] [--codepage N] COMMAND IN OUT
+//   COMMAND: tmf2lx3 csv2lx3 bmp2lx3 mgt2lx3 tmf2pkf lx32pkf
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "platform/environment.h"
+#include "platform/shared_library.h"
+#include "tmplconv/qmcn9265.h"
+
+namespace {
+
+using Conversion = int (*)(const char*, const char*);
+using InitializeFn = int (*)(const char*);
+using LastErrorFn = int (*)();
+using QueryInfoFn = int (*)(int, int, int);
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: tmplconv [--root DIR] [--mode 0|1|2] [--codepage N] COMMAND IN OUT\n"
+               "  COMMAND: tmf2lx3 csv2lx3 bmp2lx3 mgt2lx3 tmf2pkf lx32pkf\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  namespace fs = std::filesystem;
+  std::string root, mode, codePage;
+  int i = 1;
+  for (; i < argc; ++i) {
+    const std::string a = argv[i];
+    if ((a == "--root" || a == "--mode" || a == "--codepage") && i + 1 < argc) {
+      (a == "--root" ? root : a == "--mode" ? mode : codePage) = argv[++i];
+    } else if (a.rfind("--", 0) == 0) {
+      return usage();
+    } else {
+      break;
+    }
+  }
+  if (argc - i != 3) return usage();
+  if (!mode.empty() && mode != "0" && mode != "1" && mode != "2") return usage();
+  const std::string command = argv[i], in = argv[i + 1], out = argv[i + 2];
+  const std::map<std::string, const char*> exports = {
+      {"tmf2lx3", "CnvTmfToLx3"}, {"csv2lx3", "CnvCsvToLx3"}, {"bmp2lx3", "CnvBmpToLx3"},
+      {"mgt2lx3", "CnvMgtToLx3"}, {"tmf2pkf", "CnvTmfToPkf"}, {"lx32pkf", "CnvLx3ToPkf"}};
+  const auto which = exports.find(command);
+  if (which == exports.end()) return usage();
+
+  if (!root.empty()) tessel::platform::setEnvironmentVariable("TESSEL_ROOT", fs::absolute(root).string());
+  if (!codePage.empty()) tessel::platform::setEnvironmentVariable("TESSEL_ANSI_CODEPAGE", codePage);
+
+  const fs::path self(argv[0]);
+  const fs::path dir = self.has_parent_path() ? self.parent_path() : fs::path(".");
+  std::string error;
+  auto library = tessel::platform::SharedLibrary::load(dir / "qmcn9265.dll", &error);
+  if (!library) {
+    std::fprintf(stderr, "tmplconv: %s\n", error.c_str());
+    return 1;
+  }
+  auto initialize = library->function<InitializeFn>("Initialize");
+  auto lastError = library->function<LastErrorFn>("TcGetLastError");
+  auto queryInfo = library->function<QueryInfoFn>("QueryInfo");
+  auto convert = library->function<Conversion>(which->second);
+  if (!initialize || !lastError || !queryInfo || !convert) {
+    std::fprintf(stderr, "tmplconv: %s lacks an export\n", library->path().string().c_str());
+    return 1;
+  }
+  initialize("tmplconv");
+  queryInfo(6, '0' + (mode.empty() ? 0 : mode[0] - '0'), 0);
+  const int ok = convert(in.c_str(), out.c_str());
+  const int code = lastError();
+  if (!ok) {
+    std::fprintf(stderr, "tmplconv: %s %s failed: error %d: %s\n", command.c_str(), in.c_str(), code,
+                 tessel::tmplconv::errorMeaning(code));
+    return 1;
+  }
+  std::printf("%s: %s -> %s\n", command.c_str(), in.c_str(), out.c_str());
+  return 0;
+}
