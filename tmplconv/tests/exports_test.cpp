@@ -78,8 +78,10 @@ TEST_F(Exports, QueryInfoAndFixedAnswers) {
   EXPECT_EQ(fn<int (*)()>("GetTMFFlag")(), 0x0F00);
   EXPECT_EQ(convert("CnvLx3ToMgt", "a", "b"), 1);
   EXPECT_EQ(lastError(), 0);
+  // A missing database still gives a file, without rows.
   EXPECT_EQ(convert("CnvCsvToLx3", dir_ / "a.csv", dir_ / "a.lx3"), 0);
-  EXPECT_EQ(lastError(), kErrNotBuilt);
+  EXPECT_EQ(lastError(), kErrDatabaseOpen);
+  EXPECT_EQ(loadU16(testing::readBytes(dir_ / "a.lx3"), 130), 0);
 }
 
 TEST_F(Exports, TemplateConversionResults) {
