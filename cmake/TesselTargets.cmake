@@ -16,8 +16,10 @@ function(tessel_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # Two properties rather than one list: a list would be split at its ";".
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "TESSEL_BIN_DIR=${CMAKE_BINARY_DIR}/bin;TESSEL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    PROPERTIES ENVIRONMENT "TESSEL_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
+               ENVIRONMENT_MODIFICATION "TESSEL_SOURCE_DIR=set:${CMAKE_SOURCE_DIR}")
 endfunction()
 
 # tessel_add_fuzzer(NAME SOURCES src... LIBS lib...)

@@ -164,6 +164,15 @@ std::vector<std::string> IniDocument::keyNames(std::string_view section) const {
   return names;
 }
 
+IniDocument IniDocument::sectionDocument(std::string_view section) const {
+  const auto lines = splitLines(text_);
+  const auto range = findSection(lines, section);
+  if (!range) return IniDocument();
+  const std::size_t from = lines[range->header].begin;
+  const std::size_t to = range->end < lines.size() ? lines[range->end].begin : text_.size();
+  return IniDocument(text_.substr(from, to - from));
+}
+
 void IniDocument::set(std::string_view section, std::string_view key, std::string_view value) {
   const auto lines = splitLines(text_);
   const std::string nl(newlineOf(text_));

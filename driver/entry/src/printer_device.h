@@ -59,6 +59,7 @@ struct PrinterDevice {
 
   std::unique_ptr<platform::SharedLibrary> self;  // the driver library, loaded again by its path
   std::pmr::memory_resource* arena = nullptr;
+  void* arenaOwner = nullptr;  // what destroyDevice releases
 
   // Surface.
   PsHsurf surface = nullptr;

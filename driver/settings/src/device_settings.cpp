@@ -1,6 +1,6 @@
 #include "driver/settings/device_settings.h"
 
-#include "common/byte_writer.h"
+#include "four_byte_value.h"
 #include "platform/code_page.h"
 #include "platform/files.h"
 
@@ -13,10 +13,7 @@ bool fail(std::string* error, std::string message) {
 }
 
 std::uint32_t setMediaValue(const platform::SystemRoot& root, std::string_view printer) {
-  const auto v = root.printerData(printer, "SetMedia");
-  if (!v) return 0;
-  const auto bytes = v->bytes();
-  return bytes.size() == 4 ? loadU32(bytes, 0) : 0;
+  return fourByteValue(root.printerData(printer, "SetMedia")).value_or(0);
 }
 
 }  // namespace

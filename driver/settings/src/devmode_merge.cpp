@@ -127,8 +127,8 @@ void reportFeed(DriverDevMode& w) {
   w.setValidMask(valid);
 }
 
-// The length of a continuous paper after a paper-size change; false when
-// nothing asks for one.
+// The length of a continuous paper, clamped, in tenths of a millimetre and
+// in dots.
 void applyLength(DriverDevMode& w, std::int64_t length) {
   const int clamped = clampLength(length);
   w.setDmPaperLength(static_cast<std::int16_t>(clamped));
@@ -263,7 +263,10 @@ bool mergeDevMode(DriverDevMode& current, std::span<const std::uint8_t> in, cons
     w.setDmOrientation(o == kOrientationPortrait || o == kOrientationLandscape ? o : kOrientationLandscape);
   }
   if ((fields & kFieldScale) && w.dmScale() <= 0) w.setDmScale(100);
-  if (fields & kFieldPaperSize) applyPaperSizeRules(w, fields, choices);
+  if (fields & kFieldPaperSize)
+    applyPaperSizeRules(w, fields, choices);
+  else if (fields & kFieldPaperLength)
+    applyLength(w, w.dmPaperLength());  // a length alone is held to the same limits
   if ((fields & kFieldCopies) && (w.dmCopies() < kMinCopies || w.dmCopies() > kMaxCopies)) w.setDmCopies(1);
   w.setDmPrintQuality(kResolution);
   w.setDmYResolution(kResolution);

@@ -1,21 +1,9 @@
 #include "driver/settings/print_timeout.h"
 
-#include "common/byte_writer.h"
+#include "four_byte_value.h"
 #include "platform/code_page.h"
 
 namespace tessel::driver {
-namespace {
-
-// A 4-byte value as the original platform hands it over; anything else is
-// treated as absent.
-std::optional<std::uint32_t> fourByteValue(const std::optional<platform::TypedValue>& v) {
-  if (!v) return std::nullopt;
-  const auto bytes = v->bytes();
-  if (bytes.size() != 4) return std::nullopt;
-  return loadU32(bytes, 0);
-}
-
-}  // namespace
 
 std::uint32_t printTimeout(const platform::SystemRoot& root, std::string_view printer, const DriverDevMode* dm) {
   if (auto v = fourByteValue(root.printerData(printer, kPrintTimeoutValue))) return *v;

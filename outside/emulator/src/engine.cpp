@@ -76,14 +76,30 @@ std::optional<int> parseAdjustment(std::span<const std::uint8_t> text) {
 Engine::Engine(PrinterState& state, Faults& faults, LabelHandler onLabel, Logger log)
     : state_(state), faults_(faults), onLabel_(std::move(onLabel)), log_(std::move(log)) {}
 
-void Engine::log(const std::string& line) const {
+void Engine::log(const std::string& line) {
+  flushUnknown();
   if (log_) log_(line);
+}
+
+void Engine::skipUnknown() {
+  if (unknownCount_++ == 0) unknownFirst_ = at(0);
+  consume(1);
+}
+
+void Engine::flushUnknown() {
+  if (unknownCount_ == 0) return;
+  if (log_)
+    log_(unknownCount_ == 1 ? "skipped an unknown byte " + hexByte(unknownFirst_)
+                            : "skipped " + std::to_string(unknownCount_) + " unknown bytes beginning " +
+                                  hexByte(unknownFirst_));
+  unknownCount_ = 0;
 }
 
 void Engine::receive(std::span<const std::uint8_t> bytes) {
   in_.insert(in_.end(), bytes.begin(), bytes.end());
   while (avail() > 0 && step() == Step::Done) {
   }
+  flushUnknown();
   if (pos_ == in_.size()) {
     in_.clear();
     pos_ = 0;
@@ -184,8 +200,8 @@ Engine::Step Engine::step() {
     default:
       break;
   }
-  log("skipped unknown byte " + hexByte(b));
-  return consume(1);
+  skipUnknown();
+  return Step::Done;
 }
 
 Engine::Step Engine::escape() {
@@ -216,8 +232,8 @@ Engine::Step Engine::escape() {
     default:
       break;
   }
-  log("skipped unknown escape " + hexByte(at(1)));
-  return consume(1);
+  skipUnknown();
+  return Step::Done;
 }
 
 Engine::Step Engine::escapeI() {
@@ -230,13 +246,14 @@ Engine::Step Engine::escapeI() {
       s[0] = 0x80;
       s[1] = kStatusBlockSize;
       s[3] = state_.seriesCode;
-      s[4] = faults_.otherModelCode.value_or(state_.modelCode);
+      s[4] = faults_.otherModel ? faults_.otherModelCode.value_or(static_cast<std::uint8_t>(state_.modelCode + 1))
+                                : state_.modelCode;
       if (printInfo_) {
         s[10] = (*printInfo_)[2];
         s[11] = (*printInfo_)[1];
         s[17] = (*printInfo_)[3];
       }
-      if (faults_.otherModelCode) log("status block reports model code " + hexByte(s[4]) + " (fault)");
+      if (faults_.otherModel) log("status block reports model code " + hexByte(s[4]) + " (fault)");
       reply(std::move(s), "status request");
       return consume(3);
     }
@@ -633,6 +650,14 @@ void Engine::headerCommand(std::size_t length, bool startsHeader) {
 
 void Engine::rasterCommand(std::size_t length, bool isLine) {
   registerPendingMedia();
+  const bool modeCommand = at(0) == cmd::kCompressionMode;
+  if (modeCommand) compression_ = at(1);
+  // A label whose raster section does not set the compression mode prints
+  // with the mode in effect; its stream says so, to be readable on its own.
+  if (raster_.empty() && !modeCommand) {
+    raster_.push_back(cmd::kCompressionMode);
+    raster_.push_back(compression_);
+  }
   auto bytes = view(0, length);
   raster_.insert(raster_.end(), bytes.begin(), bytes.end());
   if (isLine) ++lines_;

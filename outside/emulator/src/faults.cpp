@@ -37,7 +37,7 @@ const std::set<std::string>& printerSettingNames() {
   return names;
 }
 
-bool addFault(Faults& f, std::string_view spec, std::uint8_t ownModelCode, std::string* error) {
+bool addFault(Faults& f, std::string_view spec, std::string* error) {
   const auto eq = spec.find('=');
   const std::string_view kind = spec.substr(0, eq);
   const bool hasValue = eq != std::string_view::npos;
@@ -59,7 +59,8 @@ bool addFault(Faults& f, std::string_view spec, std::uint8_t ownModelCode, std::
     f.splitGapMs = static_cast<int>(*n);
   } else if (kind == "other-model") {
     if (!needCount(0, 255)) return bad(error, spec, "the model code must be 0 to 255");
-    f.otherModelCode = static_cast<std::uint8_t>(hasValue ? *n : (ownModelCode + 1) & 0xFF);
+    f.otherModel = true;
+    if (hasValue) f.otherModelCode = static_cast<std::uint8_t>(*n);
   } else if (kind == "not-sticky") {
     if (!hasValue) {
       f.notSticky.insert("*");

@@ -54,7 +54,7 @@ def paper(code, name_mm, name_inch, kind, w, l=0, gap=0, mx=1500, my=1500, mark=
     across_w, along_l = (l, w) if rotated else (w, l)
     p["szPaperWidthString_inch"] = inch_text(w)
     p["szPaperLengthString_inch"] = inch_text(l)
-    p["nType"] = "0x%x" % (75 if kind == 76 else kind)
+    p["nType"] = "0x%x" % kind
     p["nPaperSize"] = code
     p["nPaperWidth"] = r(w, 2)
     p["nImageAreaWidth"] = r(w - 2 * mx, 2)

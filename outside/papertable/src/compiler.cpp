@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <map>
-#include <regex>
 
 #include "papertable/qld_records.h"
 #include "papertable/source_values.h"
@@ -16,6 +15,47 @@ using platform::IniDocument;
 using sizetool::PaperRecord;
 using sizetool::PaperText;
 
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isDigits(std::string_view s) {
+  return !s.empty() && s.size() <= 5 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "0x" and one or two hexadecimal digits.
+bool isHexByte(std::string_view s) {
+  return s.size() >= 3 && s.size() <= 4 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X') &&
+         std::all_of(s.begin() + 2, s.end(), isHexDigit);
+}
+
+// A plain file name ending in ".qld".
+bool isTableFileName(std::string_view s) {
+  if (s.size() < 5 || s.find_first_of("\\/:") != std::string_view::npos) return false;
+  std::string ext(s.substr(s.size() - 4));
+  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return ext == ".qld";
+}
+
+// "X,Y" with blanks allowed around the comma; both 1 to 65535.
+std::optional<std::pair<std::uint16_t, std::uint16_t>> parseResolutions(std::string_view s) {
+  const auto comma = s.find(',');
+  if (comma == std::string_view::npos) return std::nullopt;
+  std::string_view x = s.substr(0, comma), y = s.substr(comma + 1);
+  while (!x.empty() && x.back() == ' ') x.remove_suffix(1);
+  while (!y.empty() && y.front() == ' ') y.remove_prefix(1);
+  if (!isDigits(x) || !isDigits(y)) return std::nullopt;
+  const int xv = std::stoi(std::string(x)), yv = std::stoi(std::string(y));
+  if (xv < 1 || xv > 65535 || yv < 1 || yv > 65535) return std::nullopt;
+  return std::make_pair(static_cast<std::uint16_t>(xv), static_cast<std::uint16_t>(yv));
+}
+
+// The number of a section named "PaperNN", if it is one.
+std::optional<int> paperSectionNumber(std::string_view name) {
+  if (name.size() < 6 || name.size() > 10) return std::nullopt;
+  std::string head(name.substr(0, 5));
+  for (char& c : head) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  if (head != "paper" || !isDigits(name.substr(5))) return std::nullopt;
+  return std::stoi(std::string(name.substr(5)));
+}
+
 constexpr std::int64_t kI16Min = -32768, kI16Max = 32767, kU16Max = 65535, kU32Max = 0xFFFFFFFFLL;
 
 // Collects log lines and counts errors.
@@ -24,14 +64,22 @@ class Log {
   explicit Log(CompileResult& result) : result_(result) {}
   void error(const std::string& file, const std::string& section, std::string_view key, const std::string& what) {
     ++result_.errors;
-    result_.log.push_back(file + ": error: [" + section + "] " + std::string(key) + ": " + what);
+    result_.log.push_back(line(file, "error", section, key, what));
   }
   void warning(const std::string& file, const std::string& section, std::string_view key, const std::string& what) {
-    result_.log.push_back(file + ": warning: [" + section + "] " + std::string(key) + ": " + what);
+    result_.log.push_back(line(file, "warning", section, key, what));
   }
   void note(const std::string& line) { result_.log.push_back(line); }
 
  private:
+  // "FILE: error: [SECTION] KEY: what", leaving out an empty section or key.
+  static std::string line(const std::string& file, const char* level, const std::string& section,
+                          std::string_view key, const std::string& what) {
+    std::string text = file + ": " + level + ": ";
+    if (!section.empty()) text += "[" + section + "] ";
+    if (!key.empty()) text += std::string(key) + ": ";
+    return text + what;
+  }
   CompileResult& result_;
 };
 
@@ -39,7 +87,7 @@ class Log {
 class SectionCheck {
  public:
   SectionCheck(const IniDocument& doc, std::string file, std::string section, unsigned codePage, Log& log)
-      : doc_(doc), file_(std::move(file)), section_(std::move(section)), codePage_(codePage), log_(log) {}
+      : doc_(doc.sectionDocument(section)), file_(std::move(file)), section_(std::move(section)), codePage_(codePage), log_(log) {}
 
   std::optional<std::string> text(std::string_view key, bool required = true) {
     auto v = doc_.get(section_, key);
@@ -90,7 +138,7 @@ class SectionCheck {
   const std::string& section() const { return section_; }
 
  private:
-  const IniDocument& doc_;
+  IniDocument doc_;  // the section alone
   std::string file_, section_;
   unsigned codePage_;
   Log& log_;
@@ -118,7 +166,7 @@ std::optional<HeaderValues> checkHeader(const IniDocument& doc, const std::strin
     }
   }
   if (auto out = need(version.text("OutputFileName"))) {
-    if (out->size() < 5 || !std::regex_match(*out, std::regex(R"([^\\/:]+\.[qQ][lL][dD])"))) {
+    if (!isTableFileName(*out)) {
       version.error("OutputFileName", "\"" + *out + "\" is not a file name ending in .qld");
       ok = false;
     }
@@ -126,7 +174,7 @@ std::optional<HeaderValues> checkHeader(const IniDocument& doc, const std::strin
   auto code = [&](std::string_view key) -> std::uint8_t {
     auto t = need(model.text(key));
     if (!t) return 0;
-    if (!std::regex_match(*t, std::regex("0[xX][0-9a-fA-F]{1,2}"))) {
+    if (!isHexByte(*t)) {
       model.error(key, "\"" + *t + "\" is not a byte written as 0x followed by hexadecimal digits");
       ok = false;
       return 0;
@@ -166,11 +214,9 @@ std::optional<HeaderValues> checkHeader(const IniDocument& doc, const std::strin
   h.resolutionCount = u16("wResolutionNum", 1);
   if (auto res = need(model.text("wResolutions"))) {
     // "X,Y": horizontal and vertical resolution in dots per inch.
-    std::smatch m;
-    if (std::regex_match(*res, m, std::regex(R"((\d{1,5}) *, *(\d{1,5}))")) && std::stoi(m[1]) > 0 &&
-        std::stoi(m[1]) <= kU16Max && std::stoi(m[2]) > 0 && std::stoi(m[2]) <= kU16Max) {
-      h.xResolution = static_cast<std::uint16_t>(std::stoi(m[1]));
-      h.yResolution = static_cast<std::uint16_t>(std::stoi(m[2]));
+    if (auto xy = parseResolutions(*res)) {
+      h.xResolution = xy->first;
+      h.yResolution = xy->second;
     } else {
       model.error("wResolutions", "\"" + *res + "\" is not of the form X,Y");
       ok = false;
@@ -324,11 +370,9 @@ bool collectPapers(const IniDocument& doc, const std::string& file, std::uint8_t
     }
     out.push_back({std::move(paper), origin});
   }
-  static const std::regex kPaperSection("[Pp][Aa][Pp][Ee][Rr][0-9]+");
   for (const auto& name : doc.sectionNames()) {
-    if (!std::regex_match(name, kPaperSection)) continue;
-    const int n = std::stoi(name.substr(5, 6));
-    if (n >= j) log.warning(file, name, "", "ignored: paper sections must be numbered from Paper00 without gaps");
+    const auto n = paperSectionNumber(name);
+    if (n && *n >= j) log.warning(file, name, "", "ignored: paper sections must be numbered from Paper00 without gaps");
   }
   return ok;
 }

@@ -13,8 +13,7 @@
 #include <iostream>
 #include <string>
 
-#include "common/byte_writer.h"
-#include "papertable/paper_data_file.h"
+#include "papertable/converter.h"
 #include "papertable/qld_client.h"
 #include "platform/files.h"
 #include "platform/shared_library.h"
@@ -66,17 +65,8 @@ int main(int argc, char** argv) {
   if (argc == 6 && (std::string(argv[5]).size() != 1 || static_cast<std::uint8_t>(argv[5][0]) != model))
     return failed("the model code does not match the table");
 
-  std::vector<papertable::MediaBlob> records;
-  for (std::size_t i = 0; i < image->adjusted.size(); ++i) {
-    if (image->adjusted[i][papertable::adjusted::kOrigin] != papertable::adjusted::kOriginSource) continue;
-    const auto& blob = image->media[i];
-    if (blob[0] == 0) continue;
-    if (loadU16(blob, qld::kMediaBlobPaperCode) != loadU16(image->adjusted[i], papertable::paper::kCode))
-      return failed("the media definition of paper " + std::to_string(i) + " does not match its record");
-    records.push_back(blob);
-  }
-  auto bytes = papertable::encodePaperData(records);
-  if (!bytes) return failed("more than 255 papers for one paper data file");
+  auto bytes = papertable::buildPaperData(*image, &error);
+  if (!bytes) return failed(error);
   if (!platform::writeFileAtomic(output, *bytes, &error)) return failed("cannot write " + output + ": " + error);
   return 0;
 }

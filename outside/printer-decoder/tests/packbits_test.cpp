@@ -51,7 +51,7 @@ TEST(UnpackBits, DecodesWhatLibtiffEncodes) {
     }
     rows.push_back(row);
   }
-  const std::string path = (platform::tempDirectory() / ("packbits-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-decoder.tif")).string();
+  const std::string path = (platform::tempDirectory() / ("packbits-" + std::to_string(rng()) + "-decoder.tif")).string();
   TIFF* out = TIFFOpen(path.c_str(), "w");
   ASSERT_NE(out, nullptr);
   TIFFSetField(out, TIFFTAG_IMAGEWIDTH, 832);

@@ -199,6 +199,7 @@ PsBool GetJobW(PsHandle printer, uint32_t jobId, uint32_t level, void* buffer, u
   out->statusText = packer.put(status);
   out->status = job->status | (job->cancelled ? PS_JOB_STATUS_DELETING : 0);
   out->submitted = systemTimeOf(job->submitted);
+  out->spooledBytes = job->bytes;
   return 1;
 }
 

@@ -40,6 +40,11 @@ class IniDocument {
   std::vector<std::string> sectionNames() const;              // first occurrences, file order
   std::vector<std::string> keyNames(std::string_view section) const;  // first occurrences
 
+  // The first section of that name (header line included) as a document of
+  // its own, so that many look-ups in one section do not scan the whole
+  // text; an empty document when the section is missing.
+  IniDocument sectionDocument(std::string_view section) const;
+
   void set(std::string_view section, std::string_view key, std::string_view value);
   void removeKey(std::string_view section, std::string_view key);
   void removeSection(std::string_view section);

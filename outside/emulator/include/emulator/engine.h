@@ -26,8 +26,9 @@ struct PrintedLabel {
   std::uint32_t number = 0;      // labels printed by this printer, this one included
   std::uint32_t job = 0;         // jobs printed by this printer, this label's included
   std::uint32_t indexInJob = 0;  // from 1
-  // The label's page header, raster section and print command, as received
-  // (a label without a header of its own repeats the one before it).
+  // The label's page header, raster section and print command as received;
+  // a label without a header of its own repeats the one before it, and a
+  // raster section without a compression mode command gets the mode in effect.
   std::vector<std::uint8_t> stream;
   std::optional<std::array<std::uint8_t, kMediaRecordSize>> mediaDefinition;
   std::optional<std::array<std::uint8_t, 10>> printInformation;
@@ -79,7 +80,9 @@ class Engine {
   std::uint8_t at(std::size_t i) const { return in_[pos_ + i]; }
   std::span<const std::uint8_t> view(std::size_t from, std::size_t n) const { return {in_.data() + pos_ + from, n}; }
   Step consume(std::size_t n);
-  void log(const std::string& line) const;
+  void log(const std::string& line);
+  void skipUnknown();
+  void flushUnknown();
   void reply(std::vector<std::uint8_t> bytes, const std::string& what);
   bool sticks(std::string_view key, const std::string& what);
 
@@ -98,6 +101,8 @@ class Engine {
 
   std::vector<std::uint8_t> in_;
   std::size_t pos_ = 0;
+  std::size_t unknownCount_ = 0;  // unknown bytes skipped and not yet logged
+  std::uint8_t unknownFirst_ = 0;
 
   std::vector<std::vector<std::uint8_t>> replies_;
   Changes changes_;
@@ -113,6 +118,7 @@ class Engine {
   // The raster section of the label in progress.
   std::vector<std::uint8_t> raster_;
   std::uint32_t lines_ = 0;
+  std::uint8_t compression_ = 0;
   bool inJob_ = false;
   std::uint32_t indexInJob_ = 0;
   // Media records not (yet) known to belong to a page header.

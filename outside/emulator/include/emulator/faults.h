@@ -19,7 +19,9 @@ struct Faults {
   // Every reply is written in this many pieces, `splitGapMs` apart (0 or 1: whole).
   std::size_t splitPieces = 0;
   int splitGapMs = 50;
-  // The status block reports this model code instead of the printer's own.
+  // The status block reports another model code: this one, or the printer's
+  // own plus one when none is given.
+  bool otherModel = false;
   std::optional<std::uint8_t> otherModelCode;
   // Settings that are acknowledged but not kept (keys of printerSettingNames(); "*" for all).
   std::set<std::string> notSticky;
@@ -35,7 +37,7 @@ struct Faults {
 // "split-answer[=PIECES]", "split-gap=MS", "other-model[=CODE]",
 // "not-sticky[=KEY,KEY...]", "slow-line=BAUD", "stop-reading[=AFTER_BYTES]".
 // False (with `error`) for an unknown fault or a bad value.
-bool addFault(Faults& faults, std::string_view spec, std::uint8_t ownModelCode, std::string* error);
+bool addFault(Faults& faults, std::string_view spec, std::string* error);
 
 // The names that "not-sticky" accepts: the ten setting keys, the three
 // adjustments and the Bluetooth values.

@@ -161,6 +161,7 @@ typedef struct PsJobInfo1 {
   uint32_t status;
   uint32_t priority, position, totalPages, pagesPrinted;
   PsSystemTime submitted;       /* universal time */
+  uint64_t spooledBytes;        /* written with WritePrinter so far */
 } PsJobInfo1;
 PS_API PsBool GetJobW(PsHandle printer, uint32_t jobId, uint32_t level, void* buffer, uint32_t size,
                       uint32_t* needed);

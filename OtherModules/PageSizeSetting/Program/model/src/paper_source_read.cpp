@@ -85,9 +85,10 @@ bool readHeader(const IniDocument& doc, ModelHeader& header) {
   return true;
 }
 
-bool readPaperRecord(const IniDocument& doc, int j, PaperRecord& out, const SourceEncoding& encoding) {
+bool readPaperRecord(const IniDocument& file, int j, PaperRecord& out, const SourceEncoding& encoding) {
   const std::string section = paperSectionName(j);
-  if (!doc.hasSection(section)) return false;
+  const IniDocument doc = file.sectionDocument(section);  // many look-ups, one section
+  if (doc.text().empty()) return false;
   PaperRecord r;
 
   auto nameMm = readWide(doc, section, "szPaperName_mm", kNameUnits, encoding);

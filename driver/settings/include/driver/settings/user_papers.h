@@ -40,7 +40,7 @@ class UserPaperRecord : public FixedRecord<kUserPaperRecordSize> {
   std::int32_t feedMargin() const { return i32<138>(); }  // hundredths of a millimetre
   void setFeedMargin(std::int32_t v) { setU32<138>(static_cast<std::uint32_t>(v)); }
   // The length in tenths of a millimetre, rounded.
-  int lengthTenths() const { return (length() + 5) / 10; }
+  int lengthTenths() const { return static_cast<int>((std::int64_t{length()} + 5) / 10); }
 };
 static_assert(sizeof(UserPaperRecord) == kUserPaperRecordSize);
 

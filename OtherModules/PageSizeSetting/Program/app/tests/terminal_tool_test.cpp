@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include "platform/child_process.h"
+#include "tool_fixture.h"
+
+namespace tessel::sizetool {
+namespace {
+
+// Runs the installed program with its output in files.
+class TerminalToolTest : public testing::ToolMachine {
+ protected:
+  int run(std::vector<std::string> args) {
+    std::vector<std::string> argv = {"/bin/sh", "-c", "\"$0\" \"$@\" >\"$OUT\" 2>\"$ERR\" </dev/null",
+                                     (tool / "QMV73ps").string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ::setenv("OUT", (dir / "out").c_str(), 1);
+    ::setenv("ERR", (dir / "err").c_str(), 1);
+    const auto r = platform::runChild(argv);
+    out = text(dir / "out");
+    err = text(dir / "err");
+    return r.exitCode;
+  }
+  std::string out, err;
+};
+
+TEST_F(TerminalToolTest, AddsListsAndDeletesThroughTheRealPipeline) {
+  ASSERT_EQ(run({"Halvard Tessel-730", "/m", "--add", "Demo label", "--type", "label", "--width", "40.0", "--length",
+                 "25.0", "--gap", "3.0", "--margin-width", "1.0", "--margin-length", "1.0"}),
+            0)
+      << out << err;
+  EXPECT_NE(out.find("added Demo label as paper size 513"), std::string::npos);
+  EXPECT_NE(out.find("为了在应用程序中使用增加的纸张大小"), std::string::npos);
+  ASSERT_EQ(run({"Halvard Tessel-730", "i", "--list"}), 0);
+  EXPECT_NE(out.find("513  label  1.57 \"      0.98 \"      5       Demo label"), std::string::npos) << out;
+  // Questions without a terminal are answered no.
+  EXPECT_EQ(run({"x", "--delete", "Demo label"}), 1);
+  EXPECT_NE(out.find("-> no"), std::string::npos);
+  EXPECT_EQ(run({"x", "--yes", "--delete", "Demo label"}), 0);
+  EXPECT_EQ(text(drivers() / "QMV73ed.txt").find("Demo label"), std::string::npos);
+}
+
+TEST_F(TerminalToolTest, ExitCodesAndFixedMessages) {
+  EXPECT_EQ(run({"--help"}), 0);
+  EXPECT_NE(out.find("--add NAME"), std::string::npos);
+  EXPECT_EQ(run({}), 2);
+  EXPECT_NE(out.find("Error [error]: Bad Arguments."), std::string::npos);
+  EXPECT_EQ(run({"x", "--frobnicate"}), 2);
+  EXPECT_NE(err.find("unknown option --frobnicate"), std::string::npos);
+  EXPECT_EQ(run({"x", "--add", "Bad", "--width", "200"}), 1);
+  EXPECT_NE(out.find("[ 宽度 ]\n( 12.0mm - 104.0mm )"), std::string::npos) << out;
+  std::filesystem::remove(tool / "QMV73cv");
+  EXPECT_EQ(run({"x", "--list"}), 10);
+  EXPECT_NE(out.find("无法找到必要的文件。"), std::string::npos);
+  std::filesystem::remove(tool / "QMV73ct.so");
+  EXPECT_EQ(run({"x"}), 3);
+  EXPECT_NE(out.find("Paper Size Setting [error]: Resource file not found."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tessel::sizetool

@@ -1,0 +1,157 @@
+// The device's job: the settings core for what to print on, the raster
+// pipeline and command stream for how a page becomes bytes.
+#include "page_output.h"
+
+#include <new>
+
+#include "driver/render/page_header.h"
+#include "driver/render/page_output.h"
+#include "driver/render/raster_pipeline.h"
+#include "driver/settings/paper_lookup.h"
+
+namespace tessel::driver {
+namespace {
+
+render::PaperGeometry paperGeometry(const PaperEntry& e) {
+  const QldPaperRecord r = e.record();
+  render::PaperGeometry p;
+  p.code = e.code();
+  p.orientation = e.paperOrientation();
+  p.width = e.width();
+  p.printableWidth = e.printableWidth();
+  p.widthDots = e.widthDots();
+  p.printableWidthDots = e.printableWidthDots();
+  p.length = e.length();
+  p.printableLength = e.printableLength();
+  p.lengthDots = e.lengthDots();
+  p.printableLengthDots = e.printableLengthDots();
+  p.leftOffsetDots = e.leftOffset();
+  p.labelsPerPage = e.labelsPerPage();
+  p.mediaKind = r.mediaKind();
+  p.recordFlags = r.flags();
+  p.recordWidth = r.width();
+  p.recordWidthDots = r.widthDots();
+  p.recordLength = r.length();
+  p.recordLengthDots = r.lengthDots();
+  p.acrossAdjustment = e.acrossAdjustment();
+  p.alongAdjustment = e.alongAdjustment();
+  return p;
+}
+
+// The media definitions, read afresh from the paper table for every header.
+class TableMediaSource : public render::MediaDefinitionSource {
+ public:
+  explicit TableMediaSource(const PaperTableSource& source) : source_(source) {}
+  std::optional<render::MediaDefinition> find(int paperCode) const override {
+    auto blobs = loadMediaBlobs(source_);
+    return blobs ? render::findMediaDefinition(*blobs, paperCode) : std::nullopt;
+  }
+
+ private:
+  PaperTableSource source_;
+};
+
+class DevicePageOutput : public PageOutput {
+ public:
+  explicit DevicePageOutput(DeviceSettings settings) : settings_(std::move(settings)), media_(settings_.source) {}
+
+  const DeviceSettings& settings() const override { return settings_; }
+
+  DeviceGeometry geometry() const override {
+    const auto s = settings_.selection();
+    return deviceGeometry(settings_.devMode, settings_.entry(s), settings_.userPaper(s));
+  }
+  SurfaceSize surfaceSize() const override {
+    const auto s = settings_.selection();
+    return driver::surfaceSize(settings_.devMode, settings_.entry(s), settings_.userPaper(s));
+  }
+  void setCompression(bool on) override { compression_ = on; }
+
+  bool prepareSurface(int width, int height) override {
+    const render::PageSetup setup = pageSetup();
+    diffusion_.reset();
+    if (setup.job.halftone == 3)
+      diffusion_ = std::make_unique<render::DiffusionState>(render::diffusionLineLength(setup, width, height));
+    return true;
+  }
+  void releaseSurface() override { diffusion_.reset(); }
+
+  PageResult renderPage(std::uint8_t* bits, int width, int height, std::ptrdiff_t stride, int pageNumber,
+                        bool monitorPath, const std::function<bool()>& cancelled, const ByteWriter& write,
+                        std::uint64_t* bytesBuilt) override {
+    if (bytesBuilt) *bytesBuilt = 0;
+    const render::PageSetup setup = pageSetup();
+    render::RenderHooks hooks;
+    hooks.cancelled = cancelled;
+    // A surface made for a page of another size (a reset changed the paper)
+    // gets diffusion state of its own size.
+    if (setup.job.halftone == 3 &&
+        (!diffusion_ || diffusion_->lineLength() != render::diffusionLineLength(setup, width, height)))
+      prepareSurface(width, height);
+    const auto status = renderer_.render(setup, {bits, width, height, stride}, diffusion_.get(), hooks);
+    if (status == render::RenderStatus::Cancelled) return PageResult::Cancelled;
+    if (status != render::RenderStatus::Ok) return PageResult::Failed;
+    if (bytesBuilt) *bytesBuilt = renderer_.bytes().size();
+    return render::sendPage(renderer_, pageNumber, settings_.devMode.dmCopies(), monitorPath, write)
+               ? PageResult::Ok
+               : PageResult::OutputFailed;
+  }
+
+  bool sendPageStart(int pageNumber, bool monitorPath, const ByteWriter& write) override {
+    return render::sendPageStart(pageNumber, monitorPath, write);
+  }
+  bool sendDocumentEnd(bool monitorPath, const ByteWriter& write) override {
+    return render::sendDocumentEnd(monitorPath, write);
+  }
+
+ private:
+  render::PageSetup pageSetup() const {
+    const DriverDevMode& dm = settings_.devMode;
+    render::PageSetup s;
+    s.job.orientation = dm.dmOrientation();
+    s.job.copies = dm.dmCopies();
+    s.job.printQuality = dm.dmPrintQuality();
+    s.job.yResolution = dm.dmYResolution();
+    s.job.collate = dm.collate();
+    s.job.reverseOrder = dm.reverseOrder();
+    s.job.unit = dm.unit();
+    s.job.mirror = dm.mirror();
+    s.job.halftone = dm.halftone();
+    s.job.contrast = dm.contrast();
+    s.job.brightness = dm.brightness();
+    s.job.qualityMode = dm.qualityMode();
+    s.job.cutRearBlank = dm.cutRearBlank();
+    s.job.mediaClass = dm.mediaClass();
+    s.job.printerHeldMedia = dm.printerHeldMedia();
+    s.job.feed = dm.feed();
+    s.job.compression = compression_;
+    const auto selection = settings_.selection();
+    const PaperEntry& entry = settings_.entry(selection);
+    s.paper = paperGeometry(entry);
+    s.widthPaper = paperGeometry(mediaWidthEntry(settings_.table.entries, entry));
+    s.mediaDefinitionCode = render::mediaDefinitionPaper(
+        settings_.printer.setMedia == 1,
+        settings_.userDefault ? std::optional<int>(settings_.userDefault->dmPaperSize()) : std::nullopt,
+        std::optional<int>(settings_.storedDevMode.dmPaperSize()), entry.code());
+    s.media = &media_;
+    return s;
+  }
+
+  DeviceSettings settings_;
+  TableMediaSource media_;
+  bool compression_ = true;
+  std::unique_ptr<render::DiffusionState> diffusion_;
+  render::PageRenderer renderer_;
+};
+
+}  // namespace
+
+std::unique_ptr<PageOutput> PageOutput::open(const platform::SystemRoot& root, const std::string& printerName,
+                                             std::optional<std::span<const std::uint8_t>> incoming,
+                                             std::string* error) {
+  auto settings = enableDeviceSettings(root, printerName, incoming, error);
+  if (!settings) return nullptr;
+  return std::make_unique<DevicePageOutput>(std::move(*settings));
+}
+
+}  // namespace tessel::driver

@@ -1,0 +1,209 @@
+#include "page_image/page_image.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cctype>
+#include <csetjmp>
+#include <cstring>
+
+#include "platform/files.h"
+
+namespace tessel::image {
+
+namespace {
+
+bool fail(std::string* error, std::string message) {
+  if (error) *error = std::move(message);
+  return false;
+}
+
+struct MemoryReader {
+  const std::uint8_t* data;
+  std::size_t size;
+  std::size_t pos;
+};
+
+void readBytes(png_structp png, png_bytep out, png_size_t n) {
+  auto* r = static_cast<MemoryReader*>(png_get_io_ptr(png));
+  if (r->size - r->pos < n) png_error(png, "the PNG data ends early");
+  std::memcpy(out, r->data + r->pos, n);
+  r->pos += n;
+}
+
+void writeBytes(png_structp png, png_bytep in, png_size_t n) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), in, in + n);
+}
+
+void flushNothing(png_structp) {}
+
+// libpng reports errors by a long jump; the message is kept here.
+void pngError(png_structp png, png_const_charp message) {
+  auto* text = static_cast<std::string*>(png_get_error_ptr(png));
+  if (text) *text = message;
+  png_longjmp(png, 1);
+}
+void pngWarning(png_structp, png_const_charp) {}
+
+std::optional<GreyImage> decodePng(std::span<const std::uint8_t> bytes, std::string* error) {
+  std::string message;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &message, pngError, pngWarning);
+  if (!png) {
+    fail(error, "cannot start the PNG reader");
+    return std::nullopt;
+  }
+  png_infop info = png_create_info_struct(png);
+  GreyImage image;
+  std::vector<png_bytep> rows;
+  MemoryReader reader{bytes.data(), bytes.size(), 0};
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    fail(error, "not a readable PNG image: " + message);
+    return std::nullopt;
+  }
+  png_set_read_fn(png, &reader, readBytes);
+  png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
+  png_read_info(png, info);
+  const int colour = png_get_color_type(png, info);
+  png_set_expand(png);
+  png_set_strip_16(png);
+  if (colour & PNG_COLOR_MASK_COLOR) png_set_rgb_to_gray_fixed(png, 1, -1, -1);
+  if ((colour & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS)) {
+    png_color_16 white{};
+    white.red = white.green = white.blue = white.gray = 255;
+    png_set_background(png, &white, PNG_BACKGROUND_GAMMA_SCREEN, 0, 1.0);
+  }
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  if (png_get_channels(png, info) != 1 || png_get_bit_depth(png, info) != 8) png_error(png, "unsupported pixel format");
+  image.width = static_cast<int>(png_get_image_width(png, info));
+  image.height = static_cast<int>(png_get_image_height(png, info));
+  image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
+  rows.resize(static_cast<std::size_t>(image.height));
+  for (int y = 0; y < image.height; ++y) rows[y] = image.pixels.data() + static_cast<std::size_t>(y) * image.width;
+  png_read_image(png, rows.data());
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return image;
+}
+
+// PGM: "P5" or "P2", width, height, maximum value, then the samples.
+std::optional<GreyImage> decodePgm(std::span<const std::uint8_t> b, std::string* error) {
+  std::size_t pos = 2;
+  auto number = [&](long& out) {
+    while (pos < b.size()) {
+      if (b[pos] == '#') {
+        while (pos < b.size() && b[pos] != '\n') ++pos;
+      } else if (std::isspace(b[pos])) {
+        ++pos;
+      } else {
+        break;
+      }
+    }
+    if (pos >= b.size() || !std::isdigit(b[pos])) return false;
+    out = 0;
+    while (pos < b.size() && std::isdigit(b[pos])) {
+      out = out * 10 + (b[pos++] - '0');
+      if (out > 1000000) return false;
+    }
+    return true;
+  };
+  const bool binary = b[1] == '5';
+  long w = 0, h = 0, maxval = 0;
+  if (!number(w) || !number(h) || !number(maxval) || maxval < 1 || maxval > 65535) {
+    fail(error, "malformed PGM header");
+    return std::nullopt;
+  }
+  if (w < 1 || h < 1 || w > kMaxImageSide || h > kMaxImageSide) {
+    fail(error, "PGM image of " + std::to_string(w) + " x " + std::to_string(h) + " pixels is not supported");
+    return std::nullopt;
+  }
+  GreyImage image;
+  image.width = static_cast<int>(w);
+  image.height = static_cast<int>(h);
+  const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+  image.pixels.resize(count);
+  auto scale = [&](long v) { return static_cast<std::uint8_t>(std::min(v, maxval) * 255 / maxval); };
+  if (binary) {
+    ++pos;  // the single blank after the maximum value
+    const std::size_t sample = maxval > 255 ? 2 : 1;
+    if (pos > b.size() || b.size() - pos < count * sample) {
+      fail(error, "the PGM data ends early");
+      return std::nullopt;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      const long v = sample == 2 ? (b[pos + 2 * i] << 8 | b[pos + 2 * i + 1]) : b[pos + i];
+      image.pixels[i] = scale(v);
+    }
+  } else {
+    for (std::size_t i = 0; i < count; ++i) {
+      long v = 0;
+      if (!number(v)) {
+        fail(error, "the PGM data ends early");
+        return std::nullopt;
+      }
+      image.pixels[i] = scale(v);
+    }
+  }
+  return image;
+}
+
+}  // namespace
+
+std::optional<GreyImage> decodeGreyImage(std::span<const std::uint8_t> bytes, std::string* error) {
+  static const std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  if (bytes.size() >= 8 && std::memcmp(bytes.data(), kPngSignature, 8) == 0) return decodePng(bytes, error);
+  if (bytes.size() >= 3 && bytes[0] == 'P' && (bytes[1] == '5' || bytes[1] == '2')) return decodePgm(bytes, error);
+  fail(error, "neither a PNG nor a PGM image");
+  return std::nullopt;
+}
+
+std::optional<GreyImage> readGreyImage(const std::filesystem::path& path, std::string* error) {
+  std::string why;
+  auto bytes = platform::readFile(path, &why);
+  if (!bytes) {
+    fail(error, path.string() + ": " + why);
+    return std::nullopt;
+  }
+  auto image = decodeGreyImage(*bytes, &why);
+  if (!image) fail(error, path.string() + ": " + why);
+  return image;
+}
+
+bool writeMonoPng(const std::filesystem::path& path, int width, int height, int rowBytes,
+                  std::span<const std::uint8_t> bits, std::string* error) {
+  if (width < 1 || height < 1 || rowBytes < (width + 7) / 8 ||
+      bits.size() < static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(height)) {
+    return fail(error, path.string() + ": no image to write (" + std::to_string(width) + " x " +
+                           std::to_string(height) + ")");
+  }
+  // PNG grey 1-bit: 0 is black, so the dots are inverted.
+  std::vector<std::uint8_t> inverted(bits.begin(), bits.begin() + static_cast<std::ptrdiff_t>(rowBytes) * height);
+  for (auto& b : inverted) b = static_cast<std::uint8_t>(~b);
+  std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y) rows[y] = inverted.data() + static_cast<std::size_t>(y) * rowBytes;
+  std::vector<std::uint8_t> out;
+  std::string message;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &message, pngError, pngWarning);
+  if (!png) return fail(error, "cannot start the PNG writer");
+  png_infop info = png_create_info_struct(png);
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    return fail(error, path.string() + ": " + message);
+  }
+  png_set_write_fn(png, &out, writeBytes, flushNothing);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 1, PNG_COLOR_TYPE_GRAY,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  png_write_image(png, rows.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  std::string why;
+  if (!platform::writeFileAtomic(path, std::span<const std::uint8_t>(out), &why)) {
+    return fail(error, path.string() + ": " + why);
+  }
+  return true;
+}
+
+}  // namespace tessel::image

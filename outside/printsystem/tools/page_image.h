@@ -1,0 +1,24 @@
+// Page images for the print-system host: 8-bit grey pictures read from PNG
+// or binary PGM files.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessel::printsystem {
+
+struct GreyImage {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> pixels;  // rows top-down, width bytes each
+};
+
+// Nothing, with `error` naming the file, when it cannot be read or decoded.
+std::optional<GreyImage> loadPageImage(const std::filesystem::path& path, std::string* error);
+std::optional<GreyImage> decodePgm(const std::vector<std::uint8_t>& bytes, std::string* error);
+std::optional<GreyImage> decodePng(const std::vector<std::uint8_t>& bytes, std::string* error);
+bool writePng(const std::filesystem::path& path, const GreyImage& image, std::string* error);
+
+}  // namespace tessel::printsystem
