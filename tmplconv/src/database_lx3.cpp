@@ -44,7 +44,11 @@ std::size_t rowRecordLength(const CsvTable& table, std::size_t row, std::size_t 
 std::vector<std::uint8_t> databaseContent(const CsvTable& table, std::uint16_t codePage) {
   const std::size_t rows = std::min(table.records, kMaxDatabaseRows);
   const std::size_t columns = std::min(table.columns, kMaxDatabaseColumns);
-  ByteWriter out(lx3HeaderImage());
+  std::size_t expected = kLx3HeaderSize + 24;
+  for (std::size_t r = 0; r < rows; ++r) expected += table.cell(r, 0).size() + 7 + rowRecordLength(table, r, columns);
+  std::vector<std::uint8_t> image = lx3HeaderImage();
+  image.reserve(expected);
+  ByteWriter out(std::move(image));
   out.u16(codePage);
   out.u16(static_cast<std::uint16_t>(rows));
   out.u32(static_cast<std::uint32_t>(columns));
