@@ -1,6 +1,7 @@
 #include "database_lx3.h"
 
 #include <algorithm>
+#include <new>
 
 #include "common/byte_writer.h"
 #include "lx3_file.h"
@@ -76,11 +77,17 @@ std::vector<std::uint8_t> databaseContent(const CsvTable& table, std::uint16_t c
 
 ConversionResult convertDatabase(const std::filesystem::path& database, std::uint16_t codePage) {
   ConversionResult result;
-  result.created = true;
-  const auto table = readCsv(database);
-  if (!table) result.error = 1;
-  result.bytes = databaseContent(table ? *table : CsvTable{}, codePage);
-  finishLx3(result.bytes, kKindDatabase, database);
+  try {
+    const auto table = readCsv(database);
+    if (!table) result.error = kErrDatabaseOpen;
+    result.bytes = databaseContent(table ? *table : CsvTable{}, codePage);
+    finishLx3(result.bytes, kKindDatabase, database);
+    result.created = true;
+  } catch (const std::bad_alloc&) {
+    // Databases report every failure but an unopened file as error 6.
+    result = ConversionResult{};
+    result.error = kErrNoObjects;
+  }
   return result;
 }
 

@@ -18,7 +18,8 @@ inline constexpr std::size_t kMaxDatabaseColumns = 100;
 std::vector<std::uint8_t> databaseContent(const CsvTable& table, std::uint16_t codePage);
 
 // Reads the database and builds its finished LX3 file. An unreadable database
-// gives error 1 and a file with no rows.
+// gives error 1 and a file with no rows; memory running out gives error 6
+// and no file.
 ConversionResult convertDatabase(const std::filesystem::path& database, std::uint16_t codePage);
 
 }  // namespace tessel::tmplconv

@@ -145,7 +145,7 @@ TMPLCONV_EXPORT int CnvCsvToLx3(const char* databasePath, const char* lx3Path) {
       return 0;
     }
     const auto result = convertDatabase(databasePath, static_cast<std::uint16_t>(hostAnsiCodePage()));
-    if (!writeLx3(lx3Path, result.bytes)) {
+    if (result.created && !writeLx3(lx3Path, result.bytes)) {
       s.lastError = kErrNoObjects;
       return 0;
     }
