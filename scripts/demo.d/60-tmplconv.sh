@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Template conversion library: the host program loads qmcn9265, converts the
 # sample label (texts, a numbering field, a barcode, a QR code, a logo) and a
-# bitmap into LX3 files, shows them with lx3dump, and shows an error report.
+# bitmap, a database and a message template into LX3 files, packages the
+# label and the logo for transfer, shows them with lx3dump, and shows an error report.
 set -euo pipefail
 out="$OUT/tmplconv"
 mkdir -p "$out"
@@ -30,5 +31,10 @@ echo "  ... (full dump in $out/label.txt)"
 "$BIN/lx3dump" "$out/logo.lx3" | tail -n 1
 sed 's/^PrinterID=9265/PrinterID=1234/' "$out/label.tmf" > "$out/other-printer.tmf"
 "$BIN/tmplconv" --root "$root" tmf2lx3 "$out/other-printer.tmf" "$out/other.lx3" 2>&1 || true
-"$BIN/tmplconv" --root "$root" csv2lx3 "$out/customers.csv" "$out/customers.lx3" 2>&1 || true
+"$BIN/tmplconv" --root "$root" csv2lx3 "$out/customers.csv" "$out/customers.lx3"
+"$BIN/tmplconv" --root "$root" mgt2lx3 "$out/messages.mgt" "$out/messages.lx3"
+# A transfer package: the template converted and wrapped in one step.
+"$BIN/tmplconv" --root "$root" tmf2pkf "$out/label.tmf" "$out/label.pkf"
+"$BIN/tmplconv" --root "$root" lx32pkf "$out/logo.lx3" "$out/logo.pkf"
+echo "package sizes: label.pkf $(stat -c %s "$out/label.pkf") bytes, logo.pkf $(stat -c %s "$out/logo.pkf") bytes"
 echo "LX3 files and dumps are in $out"

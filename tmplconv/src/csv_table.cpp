@@ -74,12 +74,21 @@ std::vector<std::string> splitCsvRecord(std::string_view record) {
 }
 
 CsvTable parseCsv(std::string_view raw) {
+  // Text mode: "\r\n" reads as "\n". Copied in runs between the pairs.
   std::string text;
   text.reserve(raw.size());
-  for (std::size_t i = 0; i < raw.size(); ++i)
-    if (!(raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n')) text += raw[i];
+  for (std::size_t from = 0; from < raw.size();) {
+    std::size_t pair = raw.find("\r\n", from);
+    if (pair == std::string_view::npos) pair = raw.size();
+    text.append(raw.substr(from, pair - from));
+    from = pair + 1;  // the "\n" of the pair starts the next run
+  }
 
   CsvTable table;
+  // Every cell ends at a comma or a line end: room for all of them at once
+  // spares the copies of a growing list.
+  table.cells.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), ',')) +
+                      static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   std::size_t pos = 0;
   while (pos < text.size()) {
     std::string record(nextPiece(text, pos));

@@ -4,10 +4,15 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <string>
 
 #include "bitmap_lx3.h"
+#include "database_lx3.h"
 #include "library_state.h"
 #include "lx3_file.h"
+#include "message_set_lx3.h"
+#include "pkf_package.h"
+#include "platform/files.h"
 #include "template_lx3.h"
 #include "tmplconv/qmcn9265.h"
 
@@ -26,11 +31,6 @@ int guarded(F f) {
   } catch (...) {
     state().lastError = kErrNoObjects;
   }
-  return 0;
-}
-
-int notBuilt() {
-  state().lastError = kErrNotBuilt;
   return 0;
 }
 
@@ -136,27 +136,98 @@ TMPLCONV_EXPORT int CnvBmpToLx3(const char* bitmapPath, const char* lx3Path) {
   });
 }
 
-TMPLCONV_EXPORT int CnvCsvToLx3(const char*, const char*) {
-  state().lastError = 0;
-  return notBuilt();
+TMPLCONV_EXPORT int CnvCsvToLx3(const char* databasePath, const char* lx3Path) {
+  auto& s = state();
+  s.lastError = 0;
+  return guarded([&] {
+    if (!databasePath || !lx3Path) {
+      s.lastError = kErrNoObjects;
+      return 0;
+    }
+    const auto result = convertDatabase(databasePath, static_cast<std::uint16_t>(hostAnsiCodePage()));
+    if (result.created && !writeLx3(lx3Path, result.bytes)) {
+      s.lastError = kErrNoObjects;
+      return 0;
+    }
+    s.lastError = result.error;
+    return s.lastError == 0 ? 1 : 0;
+  });
 }
 
-TMPLCONV_EXPORT int CnvMgtToLx3(const char*, const char*) {
-  state().lastError = 0;
-  return notBuilt();
+TMPLCONV_EXPORT int CnvMgtToLx3(const char* messagePath, const char* lx3Path) {
+  auto& s = state();
+  s.lastError = 0;
+  return guarded([&] {
+    if (!messagePath || !lx3Path) {
+      s.lastError = kErrNoObjects;
+      return 0;
+    }
+    const auto result = convertMessages(TemplateReader::open(messagePath), TextEncoding{s.mode, s.codePage});
+    if (result.created && !writeLx3(lx3Path, result.bytes)) {
+      s.lastError = kErrFinishFile;
+      return 0;
+    }
+    s.lastError = result.error;
+    return s.lastError == 0 ? 1 : 0;
+  });
 }
 
+// Converts nothing: the printer's message sets are made from templates only.
 TMPLCONV_EXPORT int CnvLx3ToMgt(const char*, const char*) {
   state().lastError = 0;
   return 1;
 }
 
-TMPLCONV_EXPORT int CnvTmfToPkf(const char*, const char*) {
-  state().lastError = 0;
-  return notBuilt();
+TMPLCONV_EXPORT int CnvTmfToPkf(const char* templatePath, const char* pkfPath) {
+  if (!templatePath || !pkfPath) {
+    state().lastError = kErrNoObjects;
+    return 0;
+  }
+  const std::string pkf = pkfPath;
+  const std::string intermediate = intermediateLx3Path(pkf).string();
+  const int result = CnvTmfToLx3(templatePath, intermediate.c_str());
+  if (result != 1) return result;
+  return guarded([&] {
+    if (!packageLx3File(intermediate, pkf, libraryMessageBoxes())) {
+      state().lastError = kErrNoObjects;
+      return 0;
+    }
+    tessel::platform::deleteFile(intermediate);  // a failed delete is ignored
+    return 1;
+  });
 }
 
-TMPLCONV_EXPORT int CnvLx3ToPkf(const char*, const char*) {
+// Problems with the LX3 file are shown as messages and still answer 1; only a
+// PKF file that cannot be written answers 0 (error 6).
+TMPLCONV_EXPORT int CnvLx3ToPkf(const char* lx3Path, const char* pkfPath) {
   state().lastError = 0;
-  return notBuilt();
+  return guarded([&] {
+    if (!lx3Path || !pkfPath || !packageLx3File(lx3Path, pkfPath, libraryMessageBoxes())) {
+      state().lastError = kErrNoObjects;
+      return 0;
+    }
+    return 1;
+  });
+}
+
+namespace {
+
+// Messages through a host's function.
+class HostMessageBoxes : public tessel::platform::MessageBoxes {
+ public:
+  TcMessageHandler handler = nullptr;
+  void* context = nullptr;
+  tessel::platform::MessageAnswer show(const tessel::platform::MessageBoxRequest& r) override {
+    handler(r.text.c_str(), r.caption.c_str(), context);
+    return tessel::platform::MessageAnswer::Ok;
+  }
+};
+
+}  // namespace
+
+TMPLCONV_EXPORT void TcSetMessageHandler(TcMessageHandler handler, void* context) {
+  static HostMessageBoxes host;
+  host.handler = handler;
+  host.context = context;
+  setLibraryMessageBoxes(handler ? &host : nullptr);
 }

@@ -78,8 +78,10 @@ TEST_F(Exports, QueryInfoAndFixedAnswers) {
   EXPECT_EQ(fn<int (*)()>("GetTMFFlag")(), 0x0F00);
   EXPECT_EQ(convert("CnvLx3ToMgt", "a", "b"), 1);
   EXPECT_EQ(lastError(), 0);
+  // A missing database still gives a file, without rows.
   EXPECT_EQ(convert("CnvCsvToLx3", dir_ / "a.csv", dir_ / "a.lx3"), 0);
-  EXPECT_EQ(lastError(), kErrNotBuilt);
+  EXPECT_EQ(lastError(), kErrDatabaseOpen);
+  EXPECT_EQ(loadU16(testing::readBytes(dir_ / "a.lx3"), 130), 0);
 }
 
 TEST_F(Exports, TemplateConversionResults) {
@@ -119,6 +121,69 @@ TEST_F(Exports, BitmapConversion) {
   EXPECT_EQ(convert("CnvBmpToLx3", bmp, dir_ / "bad.lx3"), 0);
   EXPECT_EQ(lastError(), 2);
   EXPECT_EQ(std::filesystem::file_size(dir_ / "bad.lx3"), 0u);
+}
+
+TEST_F(Exports, TransferPackages) {
+  const std::string tmf =
+      "[Template]\nPrinterID=9265\nPaperID=1\nUnit=203\nSize=400,0\nTextNum=1\n[Text1]\nRect=0,0,100,50\nText=AB\n";
+  testing::writeText(dir_ / "label.tmf", tmf);
+  ASSERT_EQ(convert("CnvTmfToLx3", dir_ / "label.tmf", dir_ / "alone.lx3"), 1);
+  const auto alone = testing::readBytes(dir_ / "alone.lx3");
+
+  // In one step: the intermediate file beside the package is gone afterwards,
+  // and the LX3 inside is the one written alone, byte for byte.
+  ASSERT_EQ(convert("CnvTmfToPkf", dir_ / "label.tmf", dir_ / "out.pkf"), 1);
+  EXPECT_EQ(lastError(), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "out.LX3"));
+  const auto pkf = testing::readBytes(dir_ / "out.pkf");
+  const std::size_t at = 62;  // prologue, name, pad, store command
+  ASSERT_EQ(pkf.size(), at + alone.size() + 4 + alone.size() % 2);
+  std::vector<std::uint8_t> inside(pkf.begin() + at, pkf.begin() + at + 128);
+  inside.insert(inside.end(), pkf.begin() + at + 132, pkf.begin() + at + 132 + (alone.size() - 128));
+  EXPECT_EQ(inside, alone);
+  EXPECT_EQ(loadU32(pkf, at + 128), loadU32(alone, 16));
+
+  // From the LX3 file: the same package.
+  ASSERT_EQ(convert("CnvLx3ToPkf", dir_ / "alone.lx3", dir_ / "again.pkf"), 1);
+  EXPECT_EQ(testing::readBytes(dir_ / "again.pkf"), pkf);
+
+  // A template for another printer: error 11, neither file.
+  testing::writeText(dir_ / "other.tmf", "[Template]\nPrinterID=7000\nTextNum=1\n");
+  EXPECT_EQ(convert("CnvTmfToPkf", dir_ / "other.tmf", dir_ / "other.pkf"), 0);
+  EXPECT_EQ(lastError(), 11);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "other.pkf"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "other.LX3"));
+}
+
+TEST_F(Exports, PackageMessagesReachTheHostHandler) {
+  using Handler = void (*)(const char*, const char*, void*);
+  auto setHandler = fn<void (*)(Handler, void*)>("TcSetMessageHandler");
+  std::vector<std::string> shown;
+  setHandler([](const char* text, const char*, void* context) {
+    static_cast<std::vector<std::string>*>(context)->push_back(text);
+  }, &shown);
+  EXPECT_EQ(convert("CnvLx3ToPkf", dir_ / "missing.lx3", dir_ / "m.pkf"), 1);
+  setHandler(nullptr, nullptr);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], "ファイル " + (dir_ / "missing.lx3").string() + " が開けません");
+  EXPECT_EQ(std::filesystem::file_size(dir_ / "m.pkf"), 62u);
+}
+
+TEST_F(Exports, DatabaseAndMessageConversions) {
+  testing::writeText(dir_ / "db.csv", "Name,Price\r\nApple,100\r\n");
+  EXPECT_EQ(convert("CnvCsvToLx3", dir_ / "db.csv", dir_ / "db.lx3"), 1);
+  EXPECT_EQ(lastError(), 0);
+  const auto db = testing::readBytes(dir_ / "db.lx3");
+  EXPECT_EQ(loadU16(db, 6), kKindDatabase);
+  EXPECT_EQ(loadU16(db, 130), 2);
+
+  testing::writeText(dir_ / "m.mgt", "[Message]\nPrinterID=9265\n");
+  EXPECT_EQ(convert("CnvMgtToLx3", dir_ / "m.mgt", dir_ / "m.lx3"), 1);
+  EXPECT_EQ(std::filesystem::file_size(dir_ / "m.lx3"), 128u + 1642);
+  testing::writeText(dir_ / "x.mgt", "[Message]\nPrinterID=1\n");
+  EXPECT_EQ(convert("CnvMgtToLx3", dir_ / "x.mgt", dir_ / "x.lx3"), 0);
+  EXPECT_EQ(lastError(), 11);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "x.lx3"));
 }
 
 }  // namespace

@@ -22,6 +22,12 @@ int CnvLx3ToMgt(const char* lx3Path, const char* messagePath);
 int CnvTmfToPkf(const char* templatePath, const char* pkfPath);
 int CnvLx3ToPkf(const char* lx3Path, const char* pkfPath);
 
+// Not one of the printer tools' exports: a host without message boxes of its
+// own gets the library's messages (UTF-8 text and caption) through this
+// function; nullptr restores the default, standard error.
+typedef void (*TcMessageHandler)(const char* text, const char* caption, void* context);
+void TcSetMessageHandler(TcMessageHandler handler, void* context);
+
 }  // extern "C"
 
 namespace tessel::tmplconv {

@@ -1,0 +1,21 @@
+// Fuzzes the database reader and the database LX3 writer: any bytes must read
+// into a consistent table and convert without a fault.
+#include <cstdint>
+#include <string_view>
+
+#include "csv_table.h"
+#include "database_lx3.h"
+
+using namespace tessel::tmplconv;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const CsvTable table = parseCsv(std::string_view(reinterpret_cast<const char*>(data), size));
+  std::size_t bytes = 0;
+  for (const auto& c : table.cells) bytes += c.size();
+  if (bytes > size) __builtin_trap();  // cells never hold more than the file
+  if (table.records > size + 1) __builtin_trap();
+  const auto file = databaseContent(table, 1252);
+  if (file.size() < 148 || file.size() % 2) __builtin_trap();
+  (void)table.columnIndex("Name");
+  return 0;
+}

@@ -1,0 +1,25 @@
+// Database LX3 files (data kind 0x0200): a comma-separated database stored
+// for the printer, which looks rows up by their first cell through an index.
+#pragma once
+
+#include <filesystem>
+
+#include "csv_table.h"
+#include "template_lx3.h"
+
+namespace tessel::tmplconv {
+
+inline constexpr std::size_t kMaxDatabaseRows = 65000;
+inline constexpr std::size_t kMaxDatabaseColumns = 100;
+
+// The bytes of the LX3 file of a database already read (rows and columns
+// beyond the limits are cut silently); `codePage` is the host's ANSI code
+// page. The header is not finished.
+std::vector<std::uint8_t> databaseContent(const CsvTable& table, std::uint16_t codePage);
+
+// Reads the database and builds its finished LX3 file. An unreadable database
+// gives error 1 and a file with no rows; memory running out gives error 6
+// and no file.
+ConversionResult convertDatabase(const std::filesystem::path& database, std::uint16_t codePage);
+
+}  // namespace tessel::tmplconv
