@@ -214,7 +214,7 @@ void rebuildRequestBlock(DriverDevMode& w, const PaperChoices& choices) {
 
 bool mergeDevMode(DriverDevMode& current, std::span<const std::uint8_t> in, const PrinterState& printer,
                   const PaperChoices& choices) {
-  // 1. Sizes: a known public size or a spec version, and every declared byte present.
+  // 1. Sizes: a known public size or a dmSpecVersion, and every declared byte present.
   if (in.size() < kFieldsEnd) return false;
   const std::uint16_t specVersion = loadU16(in, kSpecVersionOffset);
   const std::size_t publicSize = loadU16(in, kSizeOffset);

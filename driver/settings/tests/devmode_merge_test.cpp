@@ -99,7 +99,7 @@ TEST(DevModeMerge, MalformedRecordsFailAndLeaveTheCurrentOne) {
   };
   const auto bytesOf = [](const DriverDevMode& d) { return std::vector<std::uint8_t>(d.bytes().begin(), d.bytes().end()); };
   const Case cases[] = {
-      {"unknown size without spec version",
+      {"unknown size without dmSpecVersion",
        [&](const DriverDevMode& d) {
          auto b = bytesOf(d);
          storeU16(b, 64, 0);
@@ -129,7 +129,7 @@ TEST(DevModeMerge, MalformedRecordsFailAndLeaveTheCurrentOne) {
     EXPECT_FALSE(f.merge(c.make(in))) << c.what;
     EXPECT_EQ(f.current, before) << c.what;
   }
-  // Older known sizes, and any size with a spec version, are accepted.
+  // Older known sizes, and any size with a dmSpecVersion, are accepted.
   for (std::uint16_t size : {std::uint16_t{188}, std::uint16_t{212}}) {
     MergeFixture f;
     DriverDevMode in = f.incoming(kFieldCopies);

@@ -103,8 +103,8 @@ int main(int argc, char** argv) {
   }
 
   std::string error;
-  for (const auto& spec : faultSpecs) {
-    if (!tessel::emulator::addFault(options.faults, spec, &error)) {
+  for (const auto& faultText : faultSpecs) {
+    if (!tessel::emulator::addFault(options.faults, faultText, &error)) {
       std::fprintf(stderr, "tessel-printer: %s\n", error.c_str());
       return 2;
     }

@@ -270,9 +270,9 @@ TEST(Engine, RecoversFromGarbageAndIncompleteCommands) {
 TEST(Faults, ParsesSpecsAndRefusesBadOnes) {
   Faults f;
   std::string error;
-  for (const char* spec : {"no-answer=3", "short-answer", "split-answer=4", "split-gap=10", "other-model=0x33",
+  for (const char* faultText : {"no-answer=3", "short-answer", "split-answer=4", "split-gap=10", "other-model=0x33",
                            "not-sticky=Density,AdjustTear", "slow-line=9600", "stop-reading=100"})
-    EXPECT_TRUE(addFault(f, spec, &error)) << spec << ": " << error;
+    EXPECT_TRUE(addFault(f, faultText, &error)) << faultText << ": " << error;
   EXPECT_EQ(f.noAnswer, 3);
   EXPECT_EQ(f.shortAnswerBy, 1u);
   EXPECT_EQ(f.splitPieces, 4u);
@@ -280,8 +280,8 @@ TEST(Faults, ParsesSpecsAndRefusesBadOnes) {
   EXPECT_FALSE(f.settingSticks("AdjustTear"));
   EXPECT_TRUE(f.settingSticks("Quality"));
   EXPECT_EQ(f.stopReadingAfter, 100u);
-  for (const char* spec : {"no-answer=0", "split-answer=1", "not-sticky=Colour", "slow-line", "bogus", "other-model=300"})
-    EXPECT_FALSE(addFault(f, spec, &error)) << spec;
+  for (const char* faultText : {"no-answer=0", "split-answer=1", "not-sticky=Colour", "slow-line", "bogus", "other-model=300"})
+    EXPECT_FALSE(addFault(f, faultText, &error)) << faultText;
 }
 
 }  // namespace

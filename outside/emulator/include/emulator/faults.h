@@ -37,7 +37,7 @@ struct Faults {
 // "split-answer[=PIECES]", "split-gap=MS", "other-model[=CODE]",
 // "not-sticky[=KEY,KEY...]", "slow-line=BAUD", "stop-reading[=AFTER_BYTES]".
 // False (with `error`) for an unknown fault or a bad value.
-bool addFault(Faults& faults, std::string_view spec, std::string* error);
+bool addFault(Faults& faults, std::string_view faultText, std::string* error);
 
 // The names that "not-sticky" accepts: the ten setting keys, the three
 // adjustments and the Bluetooth values.

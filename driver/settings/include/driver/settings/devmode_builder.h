@@ -50,7 +50,7 @@ void applyPaperRecord(DriverDevMode& dm, const QldPaperRecord& record, int entry
 // Merges an incoming device mode (any size; only its declared public and
 // private sizes are read, within the bytes given). False, leaving `current`
 // as it was, when the record is unusable: an unknown public size without a
-// spec version, fewer bytes than it declares, or a nonzero entry base.
+// dmSpecVersion, fewer bytes than it declares, or a nonzero entry base.
 bool mergeDevMode(DriverDevMode& current, std::span<const std::uint8_t> incoming, const PrinterState& printer,
                   const PaperChoices& choices);
 
