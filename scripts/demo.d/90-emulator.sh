@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The printer emulator on the default printer's port: a status request, a
 # setting read back, a small raster job and the sample label (when the render
-# step made its stream), and the label images it printed.
+# step made its stream), then the sample page printed end to end through
+# tessel-print, the driver and the spooler with the print log switched on,
+# and the label images it printed with the print log's CSV line.
 set -euo pipefail
 printer="Halvard Tessel-730"
 port=$("$BIN/tessel-root" show | sed -n "s/^printer \"$printer\": port=\([^ ]*\) .*/\1/p")
@@ -51,11 +53,33 @@ if [ -f "$sample" ]; then
   "$BIN/tessel-port" --port "$port" --timeout 5000 --file "$sample"
   labels=2
 fi
+wait_label() {
+  for _ in $(seq 100); do
+    [ -f "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+wait_label "$(printf '%s/labels/label-%06d.png' "$state" "$labels")" || true
+
+# The sample page (made by the print step) end to end: tessel-print, the
+# driver, the language monitor and the spooler's delivery to this port, with
+# the driver's print log on for this one job.
+page="$OUT/print/sample-page.pgm"
+log="$OUT/print-log"
+defaults="$ROOT/drivers/3/beQMV73.dat"
+if [ -f "$page" ] && [ ! -e "$defaults" ]; then
+  rm -rf "$log"
+  printf '[Default Setting]\r\nLog_SaveDir=%s\r\nLog_SaveImage=1\r\n' "$log" > "$defaults"
+  printed=0
+  "$BIN/tessel-print" --root "$ROOT" --printer "$printer" --doc "Sample page" "$page" && printed=1
+  rm -f "$defaults"
+  if [ "$printed" = 1 ]; then
+    labels=$((labels + 1))
+    wait_label "$(printf '%s/labels/label-%06d.png' "$state" "$labels")" || echo "the printed page did not arrive"
+  fi
+fi
 last=$(printf '%s/labels/label-%06d.png' "$state" "$labels")
-for _ in $(seq 100); do
-  [ -f "$last" ] && break
-  sleep 0.1
-done
 kill -TERM $pid; wait $pid || true
 trap - EXIT
 
@@ -67,3 +91,9 @@ fi
 echo "label index: $state/labels/index.csv"
 cut -d, -f1-9,18 "$state/labels/index.csv"
 echo "emulator log: $OUT/emulator.log"
+if [ -d "$log" ]; then
+  echo "the sample page as the printer printed it: $last"
+  echo "print log: $(find "$log" -name '*.csv' | head -1)"
+  find "$log" -name '*.csv' -exec tail -n 1 {} \; | tr -d '\r'
+  echo "print log label images: $(find "$log" -name '*.bmp' | sort | tr '\n' ' ')"
+fi

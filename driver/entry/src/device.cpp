@@ -13,6 +13,7 @@
 #include "hooks.h"
 #include "platform/code_page.h"
 #include "platform/last_error.h"
+#include "print_log_calls.h"
 #include "printer_device.h"
 
 namespace tessel::driver {
@@ -175,6 +176,7 @@ PsDhpdev DrvEnablePDEV(const void* devMode, const char16_t*, uint32_t patternCou
       {monitorTable() != nullptr, port ? std::optional<std::u16string>(*port) : std::nullopt,
        dm.bidirectional() != 0, dm.distributedPrinting() == 1},
       queries);
+  enablePrintLog(*device, platform::SystemRoot(rootDir));
   device->byteTotal = 0;
   return device;
 }

@@ -5,6 +5,7 @@
 #include "driver/output/output_channel.h"
 #include "hooks.h"
 #include "page_render.h"
+#include "print_log_calls.h"
 #include "printer_device.h"
 
 namespace tessel::driver {
@@ -31,9 +32,13 @@ bool renderSurfacePage(PrinterDevice& device, PsSurfaceView* view) {
     device.flags |= kFlagFirstPageOpened;
   }
   std::uint64_t built = 0;
+  // The print log's images of this page's labels.
+  std::optional<printlog::JobInfo> logJob;
+  if (device.log.log && device.log.log->savesImages()) logJob = printLogJob(device);
   const PageResult result = device.job->renderPage(
       view->scan0, view->width, view->height, view->rowStep, device.pageCount, monitorPath(device),
-      [view] { return EngCheckAbort(view) != 0; }, writerOf(device), &built);
+      [view] { return EngCheckAbort(view) != 0; }, writerOf(device), &built,
+      printLogLabelSink(device, logJob, device.pageCount));
   device.byteTotal += built;
   if (result != PageResult::Ok) return false;
   device.flags &= ~kFlagPageInProgress;
@@ -91,6 +96,7 @@ PsBool DrvEndDoc(PsSurfaceView* view, uint32_t) {
   if (!device) return 0;
   device->job->sendDocumentEnd(monitorPath(*device), writerOf(*device));
   if (device->out.direct) closeMonitorPort(device->out);
+  logDocumentEnd(*device);
   device->flags &= ~(kFlagDocumentStarted | kFlagFirstPageOpened | kFlagPageSuppressed | kFlagContinuesAfterReset);
   return 1;
 }

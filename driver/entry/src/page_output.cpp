@@ -78,11 +78,17 @@ class DevicePageOutput : public PageOutput {
 
   PageResult renderPage(std::uint8_t* bits, int width, int height, std::ptrdiff_t stride, int pageNumber,
                         bool monitorPath, const std::function<bool()>& cancelled, const ByteWriter& write,
-                        std::uint64_t* bytesBuilt) override {
+                        std::uint64_t* bytesBuilt, const LabelSink& captureLabel) override {
     if (bytesBuilt) *bytesBuilt = 0;
     const render::PageSetup setup = pageSetup();
     render::RenderHooks hooks;
     hooks.cancelled = cancelled;
+    if (captureLabel) {
+      const int labelsPerPage = setup.paper.labelsPerPage;
+      hooks.captureLabel = [&captureLabel, labelsPerPage](int k, std::span<const std::uint8_t> section) {
+        captureLabel(k, labelsPerPage, section);
+      };
+    }
     // A surface made for a page of another size (a reset changed the paper)
     // gets diffusion state of its own size.
     if (setup.job.halftone == 3 &&

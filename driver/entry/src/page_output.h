@@ -18,6 +18,10 @@ namespace tessel::driver {
 
 using ByteWriter = std::function<bool(std::span<const std::uint8_t>)>;
 
+// Hands over each label's uncompressed raster section as the pipeline builds
+// it: the 0-based label of the page and the page's label count.
+using LabelSink = std::function<void(int label, int labelsPerPage, std::span<const std::uint8_t> section)>;
+
 enum class PageResult { Ok, Cancelled, Failed, OutputFailed };
 
 class PageOutput {
@@ -44,10 +48,11 @@ class PageOutput {
   virtual void releaseSurface() = 0;
 
   // Renders a finished page (changed in place) and sends it as page
-  // `pageNumber` of the document. `bytesBuilt` receives the page's size.
+  // `pageNumber` of the document. `bytesBuilt` receives the page's size;
+  // `captureLabel`, when set, sees every label of the page.
   virtual PageResult renderPage(std::uint8_t* bits, int width, int height, std::ptrdiff_t stride, int pageNumber,
                                 bool monitorPath, const std::function<bool()>& cancelled, const ByteWriter& write,
-                                std::uint64_t* bytesBuilt) = 0;
+                                std::uint64_t* bytesBuilt, const LabelSink& captureLabel) = 0;
   // The print command withheld from the previous page, and the end of the
   // document (spooler path without the bidirectional flag).
   virtual bool sendPageStart(int pageNumber, bool monitorPath, const ByteWriter& write) = 0;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "driver/output/output_channel.h"
+#include "driver/printlog/print_log.h"
 #include "page_output.h"
 #include "platform/shared_library.h"
 #include "platform/system_root.h"
@@ -41,10 +42,11 @@ enum : std::uint32_t {
   kSurfaceBanding = 0x10,
 };
 
-// The print-log state that a device carries over a reset (the log itself is
-// written elsewhere).
+// The print-log state that a device carries over a reset: the log with its
+// settings (read at device enable) and the job's submission time.
 struct PrintLogState {
-  bool enabled = false;
+  std::optional<printlog::PrintLog> log;
+  bool enabled() const { return log && log->enabled(); }
   PsSystemTime submitted{};  // universal time of the job's submission
   bool haveSubmitted = false;
 };
