@@ -7,49 +7,11 @@
 #include "driver/render/page_header.h"
 #include "driver/render/page_output.h"
 #include "driver/render/raster_pipeline.h"
+#include "driver/render/settings_adapter.h"
 #include "driver/settings/paper_lookup.h"
 
 namespace tessel::driver {
 namespace {
-
-render::PaperGeometry paperGeometry(const PaperEntry& e) {
-  const QldPaperRecord r = e.record();
-  render::PaperGeometry p;
-  p.code = e.code();
-  p.orientation = e.paperOrientation();
-  p.width = e.width();
-  p.printableWidth = e.printableWidth();
-  p.widthDots = e.widthDots();
-  p.printableWidthDots = e.printableWidthDots();
-  p.length = e.length();
-  p.printableLength = e.printableLength();
-  p.lengthDots = e.lengthDots();
-  p.printableLengthDots = e.printableLengthDots();
-  p.leftOffsetDots = e.leftOffset();
-  p.labelsPerPage = e.labelsPerPage();
-  p.mediaKind = r.mediaKind();
-  p.recordFlags = r.flags();
-  p.recordWidth = r.width();
-  p.recordWidthDots = r.widthDots();
-  p.recordLength = r.length();
-  p.recordLengthDots = r.lengthDots();
-  p.acrossAdjustment = e.acrossAdjustment();
-  p.alongAdjustment = e.alongAdjustment();
-  return p;
-}
-
-// The media definitions, read afresh from the paper table for every header.
-class TableMediaSource : public render::MediaDefinitionSource {
- public:
-  explicit TableMediaSource(const PaperTableSource& source) : source_(source) {}
-  std::optional<render::MediaDefinition> find(int paperCode) const override {
-    auto blobs = loadMediaBlobs(source_);
-    return blobs ? render::findMediaDefinition(*blobs, paperCode) : std::nullopt;
-  }
-
- private:
-  PaperTableSource source_;
-};
 
 class DevicePageOutput : public PageOutput {
  public:
@@ -112,29 +74,12 @@ class DevicePageOutput : public PageOutput {
 
  private:
   render::PageSetup pageSetup() const {
-    const DriverDevMode& dm = settings_.devMode;
     render::PageSetup s;
-    s.job.orientation = dm.dmOrientation();
-    s.job.copies = dm.dmCopies();
-    s.job.printQuality = dm.dmPrintQuality();
-    s.job.yResolution = dm.dmYResolution();
-    s.job.collate = dm.collate();
-    s.job.reverseOrder = dm.reverseOrder();
-    s.job.unit = dm.unit();
-    s.job.mirror = dm.mirror();
-    s.job.halftone = dm.halftone();
-    s.job.contrast = dm.contrast();
-    s.job.brightness = dm.brightness();
-    s.job.qualityMode = dm.qualityMode();
-    s.job.cutRearBlank = dm.cutRearBlank();
-    s.job.mediaClass = dm.mediaClass();
-    s.job.printerHeldMedia = dm.printerHeldMedia();
-    s.job.feed = dm.feed();
-    s.job.compression = compression_;
+    s.job = render::jobSettings(settings_.devMode, compression_);
     const auto selection = settings_.selection();
     const PaperEntry& entry = settings_.entry(selection);
-    s.paper = paperGeometry(entry);
-    s.widthPaper = paperGeometry(mediaWidthEntry(settings_.table.entries, entry));
+    s.paper = render::paperGeometry(entry);
+    s.widthPaper = render::paperGeometry(mediaWidthEntry(settings_.table.entries, entry));
     s.mediaDefinitionCode = render::mediaDefinitionPaper(
         settings_.printer.setMedia == 1,
         settings_.userDefault ? std::optional<int>(settings_.userDefault->dmPaperSize()) : std::nullopt,
@@ -144,7 +89,7 @@ class DevicePageOutput : public PageOutput {
   }
 
   DeviceSettings settings_;
-  TableMediaSource media_;
+  render::PaperTableMediaSource media_;
   bool compression_ = true;
   std::unique_ptr<render::DiffusionState> diffusion_;
   render::PageRenderer renderer_;
