@@ -18,9 +18,11 @@
 #include "platform/serial_port.h"
 #include "portlayer/port_kind.h"
 #include "portlayer/spooler_printer.h"
-#include "utility/port_environment.h"
+#include "portlayer/port_environment.h"
 
 namespace tessel::utility {
+
+using portlayer::PortEnvironment;
 
 // Time-outs the dialogs pass to Send and Receive.
 inline constexpr int kShortCommandMs = 500;
