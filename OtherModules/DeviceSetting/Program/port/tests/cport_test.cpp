@@ -6,6 +6,9 @@
 #include <thread>
 
 #include "../../../../PortLayer/tests/emulator_rig.h"
+#include <csignal>
+
+#include "platform/child_process.h"
 #include "platform/code_page.h"
 #include "platform/serial_defaults.h"
 #include "utility/cport_com.h"
@@ -115,6 +118,24 @@ TEST(CPort, PrinterBusyWhileAnotherHolderHasTheDevice) {
     release.join();
     EXPECT_TRUE(waiting->Close());
   }
+}
+
+}  // namespace
+}  // namespace tessel::utility
+
+namespace tessel::utility {
+namespace {
+
+// A program terminated while it holds the serial port still points the
+// printer back at its own port.
+TEST(CPort, StopSignalGivesThePrinterItsPortBack) {
+  EmulatorRig rig("COM3:");
+  const auto helper = platform::currentProgramPath().parent_path() / "qmv73ut-stopped-session";
+  const auto result = platform::runChild({helper.string(), kPrinter, "COM3:"});
+  ASSERT_TRUE(result.started) << result.error;
+  EXPECT_FALSE(result.exited) << "exit code " << result.exitCode;
+  EXPECT_EQ(result.signal, SIGTERM);
+  EXPECT_EQ(rig.printerPort(), "COM3:");
 }
 
 }  // namespace
