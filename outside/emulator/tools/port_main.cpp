@@ -16,7 +16,7 @@
 
 namespace {
 
-int usage() {
+int usage(std::FILE* out = stderr) {
   std::fputs(
       "usage: tessel-port [--root DIR] --port NAME [--baud N] [--timeout MS] [--reply N]\n"
       "                   (--hex \"1B 40 ...\" | --file PATH)...\n"
@@ -24,8 +24,8 @@ int usage() {
       "--timeout ms (default 1000) for --reply bytes (default 0) and prints them in hex.\n"
       "A USB port name (USB001) goes through the USB channel library, any other through the\n"
       "serial port. The printer's device lock is held throughout (a print job is waited for).\n",
-      stderr);
-  return 2;
+      out);
+  return out == stdout ? 0 : 2;
 }
 
 bool parseHex(const std::string& text, std::vector<std::uint8_t>& out) {
@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
   std::vector<std::uint8_t> bytes;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
+    if (a == "--help" || a == "-h") return usage(stdout);
     if (i + 1 >= args.size()) return usage();
     const std::string& v = args[++i];
     char* end = nullptr;
@@ -83,7 +84,9 @@ int main(int argc, char** argv) {
     } else return usage();
     if (end && *end) return usage();
   }
-  if (portName.empty() || baud <= 0 || timeoutMs < 0 || replySize < 0 || replySize > 65536) return usage();
+  if (portName.empty() || baud <= 0 || baud > 4000000 || timeoutMs < 0 || timeoutMs > 600000 || replySize < 0 ||
+      replySize > 65536)
+    return usage();
 
   auto root = rootDir ? std::optional(tessel::platform::SystemRoot(*rootDir)) : tessel::platform::SystemRoot::fromEnvironment();
   if (!root) {
