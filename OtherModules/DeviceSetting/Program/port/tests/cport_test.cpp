@@ -140,3 +140,34 @@ TEST(CPort, StopSignalGivesThePrinterItsPortBack) {
 
 }  // namespace
 }  // namespace tessel::utility
+
+namespace tessel::utility {
+namespace {
+
+// The printer stops taking bytes: a write fails once its deadline (1500 ms
+// serial, 2000 ms USB) has passed, not before and not much later.
+TEST(CPort, WriteToAPrinterThatStopsReadingFailsAtItsDeadline) {
+  struct Case {
+    const char* port;
+    long deadlineMs;
+  } cases[] = {{"COM3:", 1500}, {"USB001", 2000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.port);
+    emulator::Faults stuck;
+    stuck.stopReadingAfter = 0;
+    EmulatorRig rig(c.port, stuck);
+    auto port = CreatePort(platform::utf8ToUtf16(kPrinter), platform::utf8ToUtf16(c.port));
+    ASSERT_TRUE(port->Open()) << port->failure();
+    const std::vector<std::uint8_t> large(64 * 1024, 0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(port->Write(large.data(), static_cast<std::uint32_t>(large.size())));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_GE(took.count(), c.deadlineMs - 50);
+    EXPECT_LT(took.count(), c.deadlineMs + 1000);
+    EXPECT_TRUE(port->Close());
+    EXPECT_EQ(rig.printerPort(), c.port);
+  }
+}
+
+}  // namespace
+}  // namespace tessel::utility
