@@ -104,6 +104,17 @@ class AppFixture {
     for (const auto& name : {"QMV73i6.so", "QMV73ed.qld", "QMV74ed.qld"})
       EXPECT_TRUE(platform::copyFile(binDir() / "3" / name, root_.driverSubdirectory() / name)) << name;
 
+    // The paper size tool and its build pipeline, for user papers.
+    const auto sub = root_.driverSubdirectory();
+    EXPECT_TRUE(platform::copyFile(binDir() / "sizetool", sub / "QMV73ps"));
+    for (const auto& name : {"QMV73ct.so", "QMV73pc", "QMV73cv", "QMV73i3.so"})
+      EXPECT_TRUE(platform::copyFile(binDir() / name, sub / name)) << name;
+    for (const auto& name : {"QMV73ad.txt", "QMV73ed.txt", "lxt9265.bin"})
+      EXPECT_TRUE(platform::copyFile(binDir() / "3" / name, sub / name)) << name;
+    fs::permissions(sub / "QMV73ps", fs::perms::owner_exec, fs::perm_options::add);
+    fs::permissions(sub / "QMV73pc", fs::perms::owner_exec, fs::perm_options::add);
+    fs::permissions(sub / "QMV73cv", fs::perms::owner_exec, fs::perm_options::add);
+
     emulator::ServerOptions options;
     options.portName = kPort;
     options.stateFolder = dir_ / "emulator";
@@ -113,9 +124,16 @@ class AppFixture {
     EXPECT_TRUE(emulator_) << error;
     if (emulator_) emulator_->runInBackground();
 
-    // The server runs in its own process; this thread waits for it to end.
+    startServer();
+    EXPECT_TRUE(run({app(), "add", "-d", kQueue, "-v", "tesselport:///USB001", "-m", "tessel_730"}));
+  }
+
+  // The server runs in its own process; a thread of this one waits for it.
+  void startServer() {
     platform::setEnvironmentVariable("TESSEL_ROOT", root_.dir().string());
     platform::setEnvironmentVariable("TMPDIR", dir_.string());
+    std::error_code ec;
+    fs::remove(log(), ec);
     server_ = std::thread([this] {
       platform::runChild({app(), "server", "-o", "state-directory=" + (dir_ / "state").string(), "-o",
                           "listen-hostname=127.0.0.1", "-o", "server-port=0", "-o", "log-level=info", "-o",
@@ -123,12 +141,15 @@ class AppFixture {
     });
     // PAPPL picks a free port and logs it.
     EXPECT_TRUE(waitFor([this] { return !port().empty(); }, std::chrono::seconds(20))) << readText(log());
-    EXPECT_TRUE(run({app(), "add", "-d", kQueue, "-v", "tesselport:///USB001", "-m", "tessel_730"}));
+  }
+
+  void stopServer() {
+    run({app(), "shutdown"});
+    if (server_.joinable()) server_.join();
   }
 
   ~AppFixture() {
-    run({app(), "shutdown"});
-    if (server_.joinable()) server_.join();
+    stopServer();
     emulator_.reset();
     platform::setEnvironmentVariable("TMPDIR", savedTmp_);
     std::error_code ec;
@@ -151,12 +172,19 @@ class AppFixture {
   std::string port() const {
     const std::string text = readText(log());
     const std::string key = "connections on '127.0.0.1:";
-    const auto at = text.find(key);
+    const auto at = text.rfind(key);
     if (at == std::string::npos) return {};
     const auto end = text.find('\'', at + key.size());
     return end == std::string::npos ? std::string() : text.substr(at + key.size(), end - at - key.size());
   }
   std::string printerUri() const { return "ipp://127.0.0.1:" + port() + "/ipp/print/" + kQueue; }
+
+  // Runs an ipptool test against the queue; true when every test passed.
+  bool ipptool(const std::string& testText) {
+    const fs::path test = dir_ / "request.test";
+    std::ofstream(test) << testText;
+    return run({"/usr/bin/ipptool", "-q", printerUri(), test.string()});
+  }
 
   // Prints a file with ipptool: Print-Job with the given job attributes
   // (ipptool ATTR lines); true when the job was accepted.

@@ -58,11 +58,9 @@ bool writePwgRaster(const fs::path& path, const GreyPage& page, const std::strin
   return ok && platform::writeFileAtomic(path, bytes);
 }
 
-class IppPrint : public ::testing::TestWithParam<Case> {};
-
-TEST_P(IppPrint, EmulatorLabelsEqualTheDriversStreamForTheSamePage) {
-  const Case& c = GetParam();
-  AppFixture app;
+// Prints the case's page over IPP and compares every label the emulator
+// printed with the driver's stream for the same page.
+void expectSameLabels(AppFixture& app, const Case& c) {
   ASSERT_FALSE(app.port().empty());
   const Model& model = *findModel("tessel_730");
   const auto folder = app.root().driverSubdirectory();
@@ -149,6 +147,51 @@ TEST_P(IppPrint, EmulatorLabelsEqualTheDriversStreamForTheSamePage) {
     ASSERT_GE(columns[19].size(), 42u) << line;
     EXPECT_EQ(std::stoi(columns[19].substr(40, 2), nullptr, 16), c.energyRank) << line;
   }
+}
+
+class IppPrint : public ::testing::TestWithParam<Case> {};
+
+TEST_P(IppPrint, EmulatorLabelsEqualTheDriversStreamForTheSamePage) {
+  AppFixture app;
+  expectSameLabels(app, GetParam());
+}
+
+std::string attributesTest(const std::string& expect) {
+  return "{\n NAME \"attributes\"\n OPERATION Get-Printer-Attributes\n GROUP operation-attributes-tag\n"
+         " ATTR charset attributes-charset utf-8\n ATTR language attributes-natural-language en\n"
+         " ATTR uri printer-uri $uri\n STATUS successful-ok\n " + expect + "\n}\n";
+}
+
+TEST(IppPrintUserPaper, PaperAddedWithTheSizeToolAppearsWithoutRestartAndPrints) {
+  AppFixture app;
+  ASSERT_FALSE(app.port().empty());
+  const auto sub = app.root().driverSubdirectory();
+  ASSERT_TRUE(AppFixture::run({(sub / "QMV73ps").string(), AppFixture::kQueue, "--add", "Test 45x25", "--type", "label",
+                               "--width", "45", "--length", "25", "--gap", "3", "--yes"}));
+  const auto papers = readPaperList(sub, *findModel("tessel_730"));
+  ASSERT_TRUE(papers);
+  int code = 0;
+  for (const auto& p : papers->papers)
+    if (p.name == "Test 45x25") code = p.code;
+  ASSERT_NE(code, 0);
+  EXPECT_TRUE(waitFor([&] { return app.ipptool(attributesTest("EXPECT media-supported WITH-VALUE \"/_45x25mm$/\"")); },
+                      std::chrono::seconds(15)));
+  expectSameLabels(app, makeCase("UserPaper", code, Input::Png));
+}
+
+TEST(IppPrintDefaults, OptionDefaultsAreKeptAcrossRestarts) {
+  AppFixture app;
+  ASSERT_FALSE(app.port().empty());
+  const std::string set =
+      "{\n NAME \"defaults\"\n OPERATION Set-Printer-Attributes\n GROUP operation-attributes-tag\n"
+      " ATTR charset attributes-charset utf-8\n ATTR language attributes-natural-language en\n"
+      " ATTR uri printer-uri $uri\n GROUP printer-attributes-tag\n ATTR keyword tessel-halftone-default threshold\n"
+      " ATTR integer tessel-contrast-default 25\n STATUS successful-ok\n}\n";
+  ASSERT_TRUE(app.ipptool(set));
+  app.stopServer();
+  app.startServer();
+  EXPECT_TRUE(app.ipptool(attributesTest("EXPECT tessel-halftone-default WITH-VALUE threshold\n"
+                                         " EXPECT tessel-contrast-default WITH-VALUE 25")));
 }
 
 LabelSettings thresholdContrast() {
