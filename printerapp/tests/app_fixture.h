@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "emulator/port_server.h"
+#include "platform/background_child.h"
 #include "platform/child_process.h"
 #include "platform/environment.h"
 #include "platform/files.h"
@@ -128,24 +129,27 @@ class AppFixture {
     EXPECT_TRUE(run({app(), "add", "-d", kQueue, "-v", "tesselport:///USB001", "-m", "tessel_730"}));
   }
 
-  // The server runs in its own process; a thread of this one waits for it.
+  // The server runs in a process of its own.
   void startServer() {
     platform::setEnvironmentVariable("TESSEL_ROOT", root_.dir().string());
     platform::setEnvironmentVariable("TMPDIR", dir_.string());
     std::error_code ec;
     fs::remove(log(), ec);
-    server_ = std::thread([this] {
-      platform::runChild({app(), "server", "-o", "state-directory=" + (dir_ / "state").string(), "-o",
-                          "listen-hostname=127.0.0.1", "-o", "server-port=0", "-o", "log-level=info", "-o",
-                          "log-file=" + log().string()});
-    });
+    std::string error;
+    server_ = platform::BackgroundChild::start(
+        {app(), "server", "-o", "state-directory=" + (dir_ / "state").string(), "-o", "listen-hostname=127.0.0.1",
+         "-o", "server-port=0", "-o", "log-level=info", "-o", "log-file=" + log().string()},
+        true, &error);
+    ASSERT_TRUE(server_) << error;
     // PAPPL picks a free port and logs it.
     EXPECT_TRUE(waitFor([this] { return !port().empty(); }, std::chrono::seconds(20))) << readText(log());
   }
 
   void stopServer() {
+    if (!server_) return;
     run({app(), "shutdown"});
-    if (server_.joinable()) server_.join();
+    server_->stop(10000);
+    server_.reset();
   }
 
   ~AppFixture() {
@@ -204,7 +208,8 @@ class AppFixture {
   // The labels the emulator has printed so far.
   int labelCount() const {
     int n = 0;
-    for (const auto& e : fs::directory_iterator(emulator_->labelFolder()))
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(emulator_->labelFolder(), ec))
       if (e.path().extension() == ".png") ++n;
     return n;
   }
@@ -219,7 +224,7 @@ class AppFixture {
   fs::path dir_;
   platform::SystemRoot root_;
   std::unique_ptr<emulator::PortServer> emulator_;
-  std::thread server_;
+  std::unique_ptr<platform::BackgroundChild> server_;
 };
 
 }  // namespace tessel::printerapp::testing
