@@ -2,11 +2,8 @@
 
 #include <algorithm>
 
-#include "driver/render/page_output.h"
-#include "driver/render/raster_pipeline.h"
-#include "driver/render/settings_adapter.h"
+#include "driver/job/job_path.h"
 #include "driver/settings/device_settings.h"
-#include "driver/settings/page_geometry.h"
 #include "platform/code_page.h"
 #include "platform/files.h"
 
@@ -111,7 +108,7 @@ class RankedMedia : public render::MediaDefinitionSource {
   }
 
  private:
-  render::PaperTableMediaSource inner_;
+  job::PaperTableMediaSource inner_;
   int rank_;
 };
 
@@ -157,13 +154,11 @@ std::optional<PaperList> readPaperList(const fs::path& folder, const Model& mode
 }
 
 struct LabelJob::State {
-  driver::DeviceSettings settings;
+  std::unique_ptr<job::JobPath> path;
   std::unique_ptr<RankedMedia> media;
-  render::PageSetup setup;
   PageLayout layout;
-  std::vector<std::uint8_t> pixels;
-  std::unique_ptr<render::DiffusionState> diffusion;
-  render::PageRenderer renderer;
+  std::unique_ptr<job::PageImage> page;
+  int copies = 1;
   int pages = 0;
 };
 
@@ -179,66 +174,66 @@ std::unique_ptr<LabelJob> LabelJob::start(const fs::path& folder, const Model& m
     return nullptr;
   }
   const auto requested = requestedDevMode(settings->devMode, paperCode, (length + 5) / 10, o);
-  if (!driver::resetDeviceSettings(*settings, requested.bytes())) {
+  auto state = std::make_unique<State>();
+  state->path = std::make_unique<job::JobPath>(std::move(*settings));
+  auto& path = *state->path;
+  if (!path.reset(requested.bytes())) {
     fail(error, "the job's settings were refused");
     return nullptr;
   }
-  auto state = std::make_unique<State>();
-  state->settings = std::move(*settings);
-  auto& s = state->settings;
-  bool compression = o.compression == Compression::On;
-  if (o.compression == Compression::Auto) compression = render::compressionFlag(o.usbDevice, s.devMode);
-  state->media = std::make_unique<RankedMedia>(s.source, o.energyRank);
-  state->setup = render::pageSetup(s, compression, std::nullopt, state->media.get());
+  if (o.compression == Compression::Auto) {
+    const std::u16string port = platform::utf8ToUtf16(o.portName);
+    path.setPort(port.empty() ? std::nullopt : std::optional<std::u16string_view>(port));
+  } else {
+    path.setCompression(o.compression == Compression::On);
+  }
+  state->media = std::make_unique<RankedMedia>(path.settings().source, o.energyRank);
+  path.setMediaSource(state->media.get());
 
-  const auto selection = s.selection();
-  const auto& entry = s.entry(selection);
-  const auto* user = s.userPaper(selection);
-  const auto surface = driver::surfaceSize(s.devMode, entry, user);
-  const auto geometry = driver::deviceGeometry(s.devMode, entry, user);
+  const auto surface = path.surfaceSize();
+  const auto geometry = path.geometry();
   if (surface.width <= 0 || surface.height <= 0) {
     fail(error, "paper " + std::to_string(paperCode) + " gives an empty page");
     return nullptr;
   }
   state->layout = PageLayout{surface.width, surface.height, geometry.offsetX, geometry.offsetY};
-  state->pixels.assign(static_cast<std::size_t>(surface.width) * surface.height, 255);
-  state->diffusion = std::make_unique<render::DiffusionState>(
-      render::diffusionLineLength(state->setup, surface.width, surface.height));
+  state->page = std::make_unique<job::PageImage>(surface.width, surface.height);
+  state->copies = path.pageSetup().job.copies;
+  path.prepareSurface(surface.width, surface.height);
   return std::unique_ptr<LabelJob>(new LabelJob(std::move(state)));
 }
 
 const PageLayout& LabelJob::layout() const { return state_->layout; }
-int LabelJob::copies() const { return state_->setup.job.copies; }
+int LabelJob::copies() const { return state_->copies; }
 int LabelJob::pagesSent() const { return state_->pages; }
 
-void LabelJob::beginPage() { std::fill(state_->pixels.begin(), state_->pixels.end(), 255); }
+void LabelJob::beginPage() { state_->page->clear(); }
 
 void LabelJob::pageLine(int y, std::span<const std::uint8_t> pixels, bool blackIsZero) {
   const auto& l = state_->layout;
-  const int sy = y - l.offsetY;
-  if (sy < 0 || sy >= l.surfaceHeight) return;
-  std::uint8_t* row = state_->pixels.data() + static_cast<std::size_t>(sy) * l.surfaceWidth;
+  const auto row = state_->page->line(y - l.offsetY);
+  if (row.empty()) return;
   const int first = std::max(0, -l.offsetX);
   const int last = std::min(l.surfaceWidth, static_cast<int>(pixels.size()) - l.offsetX);
   for (int x = first; x < last; ++x) {
     const std::uint8_t v = pixels[static_cast<std::size_t>(x + l.offsetX)];
-    row[x] = blackIsZero ? v : static_cast<std::uint8_t>(255 - v);
+    row[static_cast<std::size_t>(x)] = blackIsZero ? v : static_cast<std::uint8_t>(255 - v);
   }
 }
 
 bool LabelJob::endPage(const ByteSink& write, std::string* error) {
   auto& s = *state_;
   const int page = s.pages + 1;
-  if (!render::sendPageStart(page, false, write)) return fail(error, "the printer did not take the page");
-  const render::GreyPage grey{s.pixels.data(), s.layout.surfaceWidth, s.layout.surfaceHeight, s.layout.surfaceWidth};
-  if (s.renderer.render(s.setup, grey, s.diffusion.get()) != render::RenderStatus::Ok)
-    return fail(error, "page " + std::to_string(page) + ": " + s.renderer.error());
-  if (!render::sendPage(s.renderer, page, s.setup.job.copies, false, write))
-    return fail(error, "the printer did not take the page");
+  if (!s.path->sendPageStart(page, false, write)) return fail(error, "the printer did not take the page");
+  switch (s.path->renderPage(s.page->view(), page, write)) {
+    case job::PageResult::Ok: break;
+    case job::PageResult::OutputFailed: return fail(error, "the printer did not take the page");
+    default: return fail(error, "page " + std::to_string(page) + ": " + s.path->error());
+  }
   s.pages = page;
   return true;
 }
 
-bool LabelJob::end(const ByteSink& write) { return state_->pages == 0 || render::sendDocumentEnd(false, write); }
+bool LabelJob::end(const ByteSink& write) { return state_->pages == 0 || state_->path->sendDocumentEnd(false, write); }
 
 }  // namespace tessel::printerapp

@@ -66,7 +66,9 @@ struct LabelSettings {
   int feedDots = -1;      // -1: the paper's own
   int energyRank = -1;    // -1: the paper's own
   int copies = 1;
-  bool usbDevice = false;  // the device is a USB printer (compression auto is then off)
+  // The port the printer is on ("USB001", "COM3:"); compression auto follows
+  // it as the driver's does (off on USB ports). Empty: on.
+  std::string portName;
 };
 
 // Where the page a client sends lies on the driver's drawing surface: the

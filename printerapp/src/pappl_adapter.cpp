@@ -249,8 +249,11 @@ bool startJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* dev
   if (ipp_attribute_t* d = papplJobGetAttribute(job, "print-darkness"))
     state->settings.energyRank = energyRankOfDarkness(ippGetInteger(d, 0));
   const char* uri = papplPrinterGetDeviceURI(printer);
-  state->settings.usbDevice = uri && !std::strncmp(uri, "usb:", 4);
-  if (uri && portNameOfUri(uri)) state->port = static_cast<PrinterPort*>(papplDeviceGetData(device));
+  if (uri && !std::strncmp(uri, "usb:", 4)) state->settings.portName = "USB";
+  if (const auto port = portNameOfUri(uri ? uri : "")) {
+    state->settings.portName = *port;
+    state->port = static_cast<PrinterPort*>(papplDeviceGetData(device));
+  }
   state->raster = isRasterFormat(papplJobGetFormat(job));
   if (!checkPrinter(job, printer, *model, state->port)) return false;
   papplJobSetData(job, state.get());

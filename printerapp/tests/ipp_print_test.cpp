@@ -99,7 +99,7 @@ void expectSameLabels(AppFixture& app, const Case& c) {
   ASSERT_TRUE(writePgm(app.dir() / "surface.pgm", surface));
   std::vector<std::string> render{(binDir() / "tessel-render").string(), "--root", app.root().dir().string(),
                                   "--printer", AppFixture::kQueue, "--paper", std::to_string(c.paperCode),
-                                  "--orientation", "1", "--compress", "on", "--copies", std::to_string(c.copies),
+                                  "--orientation", "1", "--compress", "auto", "--copies", std::to_string(c.copies),
                                   "-o", (app.dir() / "reference.prn").string()};
   render.insert(render.end(), c.renderOptions.begin(), c.renderOptions.end());
   render.push_back((app.dir() / "surface.pgm").string());

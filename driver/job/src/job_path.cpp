@@ -55,7 +55,9 @@ driver::SurfaceSize JobPath::surfaceSize() const {
   return driver::surfaceSize(settings_.devMode, settings_.entry(s), settings_.userPaper(s));
 }
 
-render::PageSetup JobPath::pageSetup() const { return job::pageSetup(settings_, compression_, &media_); }
+render::PageSetup JobPath::pageSetup() const {
+  return job::pageSetup(settings_, compression_, mediaSource_ ? mediaSource_ : &media_);
+}
 
 bool JobPath::prepareSurface(int width, int height) {
   const render::PageSetup setup = pageSetup();

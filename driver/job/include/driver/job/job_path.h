@@ -122,6 +122,9 @@ class JobPath {
   void setPort(std::optional<std::u16string_view> portName) { compression_ = compressionFor(portName, devMode()); }
 
   render::PageSetup pageSetup() const;
+  // Where the page headers' media definitions come from instead of the paper
+  // table (kept by the caller; nullptr: the paper table again).
+  void setMediaSource(const render::MediaDefinitionSource* source) { mediaSource_ = source; }
 
   // A surface of this page size was made: error diffusion starts afresh.
   bool prepareSurface(int width, int height);
@@ -142,6 +145,7 @@ class JobPath {
  private:
   driver::DeviceSettings settings_;
   PaperTableMediaSource media_;
+  const render::MediaDefinitionSource* mediaSource_ = nullptr;
   bool compression_ = true;
   std::unique_ptr<render::DiffusionState> diffusion_;
   render::PageRenderer renderer_;
