@@ -13,6 +13,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "job_options.h"
@@ -32,6 +33,8 @@ constexpr const char* kRawFormat = "application/vnd.tessel-commands";
 constexpr const char* kSource = "main-roll";
 constexpr int kResolution = 203;
 constexpr int kMediaCheckSeconds = 2;
+constexpr int kStatusAttempts = 3;
+constexpr int kStatusRetryPauseMs = 1200;
 
 // What every callback needs: the system root (port map and driver folder)
 // and the paper lists of the models, reloaded when their table changes.
@@ -220,7 +223,13 @@ bool isRasterFormat(const char* format) {
 // The printer on our port answers as the model the queue is for.
 bool checkPrinter(pappl_job_t* job, pappl_printer_t* printer, const Model& model, PrinterPort* port) {
   if (!port) return true;
-  const auto status = port->status();
+  // A printer that has just recovered may still be reading the rest of an
+  // earlier job; it drops an unfinished command after a pause, so ask again.
+  auto status = port->status();
+  for (int attempt = 1; !status && attempt < kStatusAttempts; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kStatusRetryPauseMs));
+    status = port->status();
+  }
   if (!status) {
     papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The printer does not answer the status request.");
     papplPrinterSetReasons(printer, PAPPL_PREASON_OFFLINE, PAPPL_PREASON_OTHER);
