@@ -126,7 +126,16 @@ class AppFixture {
     if (emulator_) emulator_->runInBackground();
 
     startServer();
-    EXPECT_TRUE(run({app(), "add", "-d", kQueue, "-v", "tesselport:///USB001", "-m", "tessel_730"}));
+    // Over IPP rather than the sub-command: the sub-commands' domain socket
+    // is one per machine for root.
+    EXPECT_TRUE(ipptool(
+        "{\n NAME \"create\"\n OPERATION Create-Printer\n GROUP operation-attributes-tag\n"
+        " ATTR charset attributes-charset utf-8\n ATTR language attributes-natural-language en\n"
+        " ATTR uri system-uri $uri\n ATTR name requesting-user-name tester\n"
+        " ATTR keyword printer-service-type print\n ATTR keyword smi55357-driver tessel_730\n"
+        " ATTR uri smi55357-device-uri tesselport:///USB001\n GROUP printer-attributes-tag\n"
+        " ATTR name printer-name " + std::string(kQueue) + "\n STATUS successful-ok\n}\n",
+        systemUri()));
   }
 
   // The server runs in a process of its own.
@@ -145,9 +154,9 @@ class AppFixture {
     EXPECT_TRUE(waitFor([this] { return !port().empty(); }, std::chrono::seconds(20))) << readText(log());
   }
 
+  // A termination request: PAPPL saves its state and ends.
   void stopServer() {
     if (!server_) return;
-    run({app(), "shutdown"});
     server_->stop(10000);
     server_.reset();
   }
@@ -182,12 +191,13 @@ class AppFixture {
     return end == std::string::npos ? std::string() : text.substr(at + key.size(), end - at - key.size());
   }
   std::string printerUri() const { return "ipp://127.0.0.1:" + port() + "/ipp/print/" + kQueue; }
+  std::string systemUri() const { return "ipp://127.0.0.1:" + port() + "/ipp/system"; }
 
   // Runs an ipptool test against the queue; true when every test passed.
-  bool ipptool(const std::string& testText) {
+  bool ipptool(const std::string& testText, const std::string& uri = {}) {
     const fs::path test = dir_ / "request.test";
     std::ofstream(test) << testText;
-    return run({"/usr/bin/ipptool", "-q", printerUri(), test.string()});
+    return run({"/usr/bin/ipptool", "-q", uri.empty() ? printerUri() : uri, test.string()});
   }
 
   // Prints a file with ipptool: Print-Job with the given job attributes

@@ -13,7 +13,6 @@ export TMPDIR="$work"
 pids=()
 cups_dirs=()
 cleanup() {
-  "$BIN/tessel-printer-app" shutdown >/dev/null 2>&1 || true
   for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
   for d in "${cups_dirs[@]}"; do cp -r "$d/log" "$work/cups-log" 2>/dev/null || true; rm -rf "$d"; done
 }
@@ -32,7 +31,25 @@ for _ in $(seq 100); do
   [ -n "$ipp_port" ] && break; sleep 0.1
 done
 [ -n "$ipp_port" ] || { echo "the printer application did not start"; cat "$work/app.log"; exit 1; }
-"$BIN/tessel-printer-app" add -d Tessel-730 -v "tesselport:///$port" -m tessel_730
+# The printer, made over IPP (the sub-commands' socket is one per machine for root).
+cat > "$work/create.test" <<TEST
+{
+ NAME "Add the printer on $port"
+ OPERATION Create-Printer
+ GROUP operation-attributes-tag
+ ATTR charset attributes-charset utf-8
+ ATTR language attributes-natural-language en
+ ATTR uri system-uri \$uri
+ ATTR name requesting-user-name demo
+ ATTR keyword printer-service-type print
+ ATTR keyword smi55357-driver tessel_730
+ ATTR uri smi55357-device-uri tesselport:///$port
+ GROUP printer-attributes-tag
+ ATTR name printer-name Tessel-730
+ STATUS successful-ok
+}
+TEST
+ipptool -t "ipp://127.0.0.1:$ipp_port/ipp/system" "$work/create.test" | tail -1
 uri="ipp://127.0.0.1:$ipp_port/ipp/print/Tessel-730"
 echo "printer application: $uri (web interface http://127.0.0.1:$ipp_port/)"
 
