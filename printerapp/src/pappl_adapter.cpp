@@ -19,6 +19,7 @@
 #include "job_options.h"
 #include "label_core.h"
 #include "media_catalogue.h"
+#include "page_image/page_image.h"
 #include "platform/environment.h"
 #include "platform/system_root.h"
 #include "printer_port.h"
@@ -381,6 +382,25 @@ bool printRaw(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
   return ok;
 }
 
+// PNG documents are read with a reader that stops at damage (PAPPL's own
+// PNG filter does not end on some damaged files), then placed on the page
+// by PAPPL as any image.
+bool filterPng(pappl_job_t* job, pappl_device_t* device, void*) {
+  std::string error;
+  const auto image = image::readGreyImage(papplJobGetFilename(job), &error);
+  if (!image) {
+    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to read the PNG document: %s", error.c_str());
+    papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_FORMAT_ERROR, PAPPL_JREASON_NONE);
+    return false;
+  }
+  pappl_pr_options_t* options = papplJobCreatePrintOptions(job, 1, false);
+  if (!options) return false;
+  const bool ok =
+      papplJobFilterImage(job, device, options, image->pixels.data(), image->width, image->height, 1, 0, false);
+  papplJobDeletePrintOptions(options);
+  return ok;
+}
+
 // --- drivers ---
 
 ipp_t* vendorAttributes(pappl_pr_driver_data_t* data) {
@@ -563,6 +583,8 @@ pappl_system_t* systemSetup(int n, cups_option_t* options, void*) {
                              const_cast<char*>(stateFile.c_str()));
   if (!papplSystemLoadState(system, stateFile.c_str())) papplSystemSetDNSSDName(system, "Tessel label printers");
   papplSystemAddTimerCallback(system, 0, kMediaCheckSeconds, mediaTimer, nullptr);
+  // Found before PAPPL's own PNG filter: PAPPL looks for one to the driver's format first.
+  papplSystemAddMIMEFilter(system, "image/png", kRawFormat, filterPng, nullptr);
   return system;
 }
 

@@ -1,6 +1,7 @@
 // A printer that misbehaves: the job ends as aborted, the printer's state
 // says why, the server stays up, and once the printer is well again the next
 // job prints (and the failed one never does).
+#include <cups/raster.h>
 #include <gtest/gtest.h>
 
 #include "app_fixture.h"
@@ -89,6 +90,87 @@ INSTANTIATE_TEST_SUITE_P(Emulator, PrinterFaults,
                                            FaultCase{"StopsReading", stopsReading(), "offline"},
                                            FaultCase{"OtherModel", otherModel(), "other"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tessel::printerapp::testing
+
+namespace tessel::printerapp::testing {
+namespace {
+
+// A document that cannot print: the job ends as aborted, nothing comes out,
+// and the next job prints.
+struct BadDocument {
+  const char* name;
+  const char* format;
+  std::function<std::vector<std::uint8_t>(const Media&)> bytes;
+};
+
+std::ostream& operator<<(std::ostream& os, const BadDocument& c) { return os << c.name; }
+
+std::vector<std::uint8_t> pwgPage(const char* mediaName, int dpi) {
+  std::vector<std::uint8_t> bytes;
+  cups_raster_t* ras = cupsRasterOpenIO(
+      [](void* ctx, unsigned char* b, size_t n) -> ssize_t {
+        auto* out = static_cast<std::vector<std::uint8_t>*>(ctx);
+        out->insert(out->end(), b, b + n);
+        return static_cast<ssize_t>(n);
+      },
+      &bytes, CUPS_RASTER_WRITE_PWG);
+  cups_page_header2_t h;
+  cupsRasterInitPWGHeader(&h, pwgMediaForPWG(mediaName), "sgray_8", dpi, dpi, "one-sided", nullptr);
+  cupsRasterWriteHeader2(ras, &h);
+  std::vector<std::uint8_t> line(h.cupsBytesPerLine, 0x80);
+  for (unsigned y = 0; y < h.cupsHeight; ++y) cupsRasterWritePixels(ras, line.data(), h.cupsBytesPerLine);
+  cupsRasterClose(ras);
+  return bytes;
+}
+
+class BadDocuments : public ::testing::TestWithParam<BadDocument> {};
+
+TEST_P(BadDocuments, JobIsAbortedAndTheNextJobPrints) {
+  const BadDocument& c = GetParam();
+  AppFixture app;
+  ASSERT_FALSE(app.port().empty());
+  const auto papers = readPaperList(app.root().driverSubdirectory(), *findModel("tessel_730"));
+  ASSERT_TRUE(papers);
+  const auto list = mediaList(*papers);
+  const Media* media = nullptr;
+  for (const auto& m : list)
+    if (m.paperCode == 363) media = &m;
+  ASSERT_TRUE(media);
+  const fs::path bad = app.dir() / "bad.doc";
+  ASSERT_TRUE(platform::writeFileAtomic(bad, c.bytes(*media)));
+  app.ippPrint(bad, c.format, {"keyword media " + media->name});  // refusing it at once is fine too
+  EXPECT_TRUE(waitFor([&] { return jobState(app, 1, kAborted) || !jobState(app, 1, 3); }, std::chrono::seconds(20)));
+
+  const GreyPage page = testPage(media->width * 203 / 2540, media->length * 203 / 2540, 3);
+  const fs::path png = app.dir() / "page.png";
+  ASSERT_TRUE(writeGreyPng(png, page));
+  ASSERT_TRUE(app.ippPrint(png, "image/png", {"keyword media " + media->name}));
+  EXPECT_TRUE(waitFor([&] { return app.labelCount() >= 1; }, std::chrono::seconds(20))) << readText(app.log());
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  EXPECT_EQ(app.labelCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, BadDocuments,
+    ::testing::Values(
+        BadDocument{"DamagedPng", "image/png",
+                    [](const Media&) {
+                      std::vector<std::uint8_t> b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+                      b.resize(600, 0x5A);
+                      return b;
+                    }},
+        BadDocument{"TruncatedRaster", "image/pwg-raster",
+                    [](const Media& m) {
+                      auto b = pwgPage(m.name.c_str(), 203);
+                      b.resize(b.size() / 3);
+                      return b;
+                    }},
+        BadDocument{"RasterAt300Dpi", "image/pwg-raster", [](const Media& m) { return pwgPage(m.name.c_str(), 300); }},
+        BadDocument{"PageOfNoPaperSize", "image/pwg-raster",
+                    [](const Media&) { return pwgPage("iso_a4_210x297mm", 203); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tessel::printerapp::testing
