@@ -589,9 +589,28 @@ pappl_system_t* systemSetup(int n, cups_option_t* options, void*) {
 }
 
 void usage(void*) {
-  std::puts("Options for the server:  -o state-directory=DIR  -o listen-hostname=ADDR  -o server-port=N\n"
-            "                         -o log-file=FILE  -o log-level=debug|info|warn|error\n"
-            "The system root (ports and paper tables) is TESSEL_ROOT.");
+  std::puts(
+      "Usage: tessel-printer-app SUB-COMMAND [OPTIONS] [FILES]\n"
+      "The IPP Everywhere printer application for the Tessel-730 and Tessel-740.\n"
+      "\n"
+      "Sub-commands:\n"
+      "  server      run the printer application\n"
+      "  add PRINTER add a printer (-d NAME -v DEVICE-URI -m tessel_730|tessel_740)\n"
+      "  autoadd     add every printer found\n"
+      "  devices     list the devices (usb://..., tesselport:///PORT)\n"
+      "  drivers     list the drivers\n"
+      "  printers    list the printers\n"
+      "  submit      print files (-d PRINTER -o NAME=VALUE ...)\n"
+      "  status, jobs, cancel, default, delete, modify, options, shutdown\n"
+      "\n"
+      "Options:\n"
+      "  -d PRINTER   the printer to use\n"
+      "  -o NAME=VALUE  an option; for the server: state-directory=DIR, listen-hostname=ADDR,\n"
+      "               server-port=N, log-file=FILE, log-level=debug|info|warn|error, auth-service=PAM-SERVICE\n"
+      "  --help       this text\n"
+      "  --version    the version\n"
+      "\n"
+      "The system root (port map and paper tables) is TESSEL_ROOT.");
 }
 
 }  // namespace
