@@ -5,6 +5,7 @@
 #include "pappl_adapter.h"
 
 #include <pappl/pappl.h>
+#include <png.h>
 
 #include <cstring>
 #include <filesystem>
@@ -52,6 +53,7 @@ struct Context {
   std::mutex mutex;
   std::map<std::string, ModelMedia> models;  // by driver name
   std::set<std::string> names;               // media names handed to PAPPL; never freed
+  std::string testPage;                      // the step wedge, in the state folder
 };
 
 Context& context() {
@@ -401,6 +403,33 @@ bool filterPng(pappl_job_t* job, pappl_device_t* device, void*) {
   return ok;
 }
 
+// The test page: eleven grey steps from white to black across the label, to
+// choose a paper's darkness by eye.
+std::string writeStepWedge(const fs::path& folder) {
+  constexpr int kWidth = 660, kHeight = 240, kSteps = 11;
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const int step = x * kSteps / kWidth;
+      const bool frame = y < 4 || y >= kHeight - 4 || x < 4 || x >= kWidth - 4;
+      pixels[static_cast<std::size_t>(y) * kWidth + x] =
+          frame ? 0 : static_cast<std::uint8_t>(255 - step * 255 / (kSteps - 1));
+    }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = kWidth;
+  image.height = kHeight;
+  image.format = PNG_FORMAT_GRAY;
+  const std::string path = (folder / "test-page.png").string();
+  return png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr) ? path : std::string();
+}
+
+const char* testPage(pappl_printer_t*, char* buffer, size_t size) {
+  if (context().testPage.empty() || !buffer || size == 0) return nullptr;
+  copyText(buffer, size, context().testPage);
+  return buffer;
+}
+
 // --- drivers ---
 
 ipp_t* vendorAttributes(pappl_pr_driver_data_t* data) {
@@ -443,6 +472,7 @@ bool driverSetup(pappl_system_t* system, const char* driverName, const char*, co
   data->rendpage_cb = endPage;
   data->rendjob_cb = endJob;
   data->printfile_cb = printRaw;
+  data->testpage_cb = testPage;
   data->format = kRawFormat;
   copyText(data->make_and_model, sizeof data->make_and_model, "Tessel " + model->makeModel);
   data->ppm = 20;
@@ -564,6 +594,7 @@ pappl_system_t* systemSetup(int n, cups_option_t* options, void*) {
   if (const char* v = cupsGetOption("server-port", n, options)) port = std::atoi(v);
   const char* logFile = cupsGetOption("log-file", n, options);
   const std::string spool = (fs::path(state) / "spool").string();
+  context().testPage = writeStepWedge(state);
   const pappl_soptions_t soptions = PAPPL_SOPTIONS_MULTI_QUEUE | PAPPL_SOPTIONS_WEB_INTERFACE | PAPPL_SOPTIONS_WEB_LOG |
                                     PAPPL_SOPTIONS_WEB_NETWORK | PAPPL_SOPTIONS_WEB_SECURITY;
   pappl_system_t* system =
