@@ -6,7 +6,7 @@ BUILD ?= build
 SAN_BUILD ?= build-san
 FUZZ_BUILD ?= build-fuzz
 
-.PHONY: deps build demo check test test-san fuzz bench clean
+.PHONY: deps build demo check test test-san fuzz bench install clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -42,6 +42,10 @@ fuzz: deps $(FUZZ_BUILD)/build.ninja
 
 bench: build
 	bash scripts/run-benchmarks.sh $(BUILD)
+
+# Installs the programs and their files (DESTDIR and the cmake install prefix apply).
+install: build
+	cmake --install $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)

@@ -142,8 +142,8 @@ PsDhpdev DrvEnablePDEV(const void* devMode, const char16_t*, uint32_t patternCou
   {
     std::scoped_lock lock(driverLock(3), driverLock(2));
     std::string error;
-    device->job = PageOutput::open(platform::SystemRoot(rootDir),
-                                   platform::utf16ToUtf8(std::u16string(device->printerName)), incoming, &error);
+    device->job = job::JobPath::open(platform::SystemRoot(rootDir),
+                                     platform::utf16ToUtf8(std::u16string(device->printerName)), incoming, &error);
   }
   if (!device->job) return failure(platform::kErrorInvalidParameter);
 
@@ -154,7 +154,7 @@ PsDhpdev DrvEnablePDEV(const void* devMode, const char16_t*, uint32_t patternCou
   device->out.timeoutMs = device->job->settings().printTimeout;
   const std::optional<std::u16string_view> port =
       device->portName.empty() ? std::nullopt : std::optional<std::u16string_view>(device->portName);
-  device->job->setCompression(classifyPort(port) != PortClass::Usb || dm.startPrinting() == 1);
+  device->job->setPort(port);
   device->logicalResolution = logicalResolution(dm);
   device->copies = dm.dmCopies();
 

@@ -16,7 +16,7 @@ void fillWhite(PsSurfaceView* view) {
     std::memset(view->scan0 + static_cast<std::ptrdiff_t>(y) * view->rowStep, 0xFF, static_cast<std::size_t>(view->width));
 }
 
-ByteWriter writerOf(PrinterDevice& device) {
+job::ByteSink writerOf(PrinterDevice& device) {
   return [&device](std::span<const std::uint8_t> bytes) { return writeDevice(device, bytes); };
 }
 
@@ -35,12 +35,14 @@ bool renderSurfacePage(PrinterDevice& device, PsSurfaceView* view) {
   // The print log's images of this page's labels.
   std::optional<printlog::JobInfo> logJob;
   if (device.log.log && device.log.log->savesImages()) logJob = printLogJob(device);
-  const PageResult result = device.job->renderPage(
-      view->scan0, view->width, view->height, view->rowStep, device.pageCount, monitorPath(device),
-      [view] { return EngCheckAbort(view) != 0; }, writerOf(device), &built,
-      printLogLabelSink(device, logJob, device.pageCount));
+  job::PageOptions options;
+  options.monitorPath = monitorPath(device);
+  options.cancelled = [view] { return EngCheckAbort(view) != 0; };
+  options.captureLabel = printLogLabelSink(device, logJob, device.pageCount);
+  const job::PageResult result = device.job->renderPage({view->scan0, view->width, view->height, view->rowStep},
+                                                        device.pageCount, writerOf(device), options, &built);
   device.byteTotal += built;
-  if (result != PageResult::Ok) return false;
+  if (result != job::PageResult::Ok) return false;
   device.flags &= ~kFlagPageInProgress;
   return true;
 }

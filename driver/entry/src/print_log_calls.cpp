@@ -44,7 +44,7 @@ std::optional<printlog::JobInfo> printLogJob(const PrinterDevice& device) noexce
   }
 }
 
-LabelSink printLogLabelSink(const PrinterDevice& device, const std::optional<printlog::JobInfo>& job, int pageNumber) {
+job::LabelSink printLogLabelSink(const PrinterDevice& device, const std::optional<printlog::JobInfo>& job, int pageNumber) {
   if (!device.log.log || !device.log.log->savesImages()) return {};
   const printlog::PrintLog* log = &*device.log.log;
   return [log, &job, pageNumber](int k, int labelsPerPage, std::span<const std::uint8_t> section) {

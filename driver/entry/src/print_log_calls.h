@@ -17,7 +17,7 @@ void enablePrintLog(PrinterDevice& device, const platform::SystemRoot& root) noe
 std::optional<printlog::JobInfo> printLogJob(const PrinterDevice& device) noexcept;
 
 // The label hook of page `pageNumber` when the log saves images, else none.
-LabelSink printLogLabelSink(const PrinterDevice& device, const std::optional<printlog::JobInfo>& job, int pageNumber);
+job::LabelSink printLogLabelSink(const PrinterDevice& device, const std::optional<printlog::JobInfo>& job, int pageNumber);
 
 // Device end of document: the job's CSV line (and the cleanup of old days).
 void logDocumentEnd(const PrinterDevice& device) noexcept;

@@ -14,7 +14,7 @@
 
 #include "driver/output/output_channel.h"
 #include "driver/printlog/print_log.h"
-#include "page_output.h"
+#include "driver/job/job_path.h"
 #include "platform/shared_library.h"
 #include "platform/system_root.h"
 #include "printsystem/print_system.h"
@@ -57,7 +57,7 @@ struct PrinterDevice {
 
   std::uint32_t signature = kDeviceSignature;
 
-  std::unique_ptr<PageOutput> job;  // the settings, paper table and renderer of the device
+  std::unique_ptr<job::JobPath> job;  // the settings, paper table and renderer of the device
 
   std::unique_ptr<platform::SharedLibrary> self;  // the driver library, loaded again by its path
   std::pmr::memory_resource* arena = nullptr;

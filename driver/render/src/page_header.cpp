@@ -28,23 +28,32 @@ std::uint8_t mediaType(const PaperGeometry& paper) {
   return 0;
 }
 
+// The paper's two sizes in tenths of a millimetre as the printer sees them:
+// across the head and along the feed. A rotated paper (orientation 2) holds
+// its record's length group across the head and its width group along the
+// feed, so both print information sizes agree with the media definition,
+// which describes the paper as it lies. A positive adjustment widened a
+// group when the table was loaded; the printer is told the size before it.
+struct PhysicalSize {
+  long long across;
+  long long along;
+};
+
+PhysicalSize physicalSize(const PaperGeometry& p) {
+  const long long recordWidth = unadjusted(p.recordWidth, p.recordWidthDots, p.acrossAdjustment);
+  const long long recordLength = unadjusted(p.recordLength, p.recordLengthDots, p.alongAdjustment);
+  if (p.orientation == 2) return {p.alongAdjustment > 0 ? recordLength : p.width, recordWidth};
+  return {p.acrossAdjustment > 0 ? recordWidth : p.width, recordLength};
+}
+
 std::uint8_t mediaWidthMm(const PaperGeometry& p) {
-  long long w;
-  if (p.orientation == 2) {
-    w = p.alongAdjustment > 0 ? unadjusted(p.recordLength, p.recordLengthDots, p.alongAdjustment) : p.length;
-  } else {
-    w = p.acrossAdjustment > 0 ? unadjusted(p.recordWidth, p.recordWidthDots, p.acrossAdjustment) : p.width;
-  }
   const int r = (p.recordFlags & kFlagWidthRoundUp) ? 9 : (p.recordFlags & kFlagWidthRoundDown) ? 0 : 5;
-  return clampByte((w + r) / 10);
+  return clampByte((physicalSize(p).across + r) / 10);
 }
 
 std::uint8_t labelLengthMm(const PaperGeometry& p) {
   if (!isDieCut(p)) return 0;
-  // The length along the feed is the record's length group in either
-  // orientation; a positive along adjustment lengthened it at load time.
-  const long long length = unadjusted(p.recordLength, p.recordLengthDots, p.alongAdjustment);
-  return clampByte((length + 5) / 10);
+  return clampByte((physicalSize(p).along + 5) / 10);
 }
 
 PageHeaderFields pageHeaderFields(const PageSetup& setup, std::optional<MediaDefinition> media) {

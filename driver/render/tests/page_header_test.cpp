@@ -12,6 +12,20 @@ using testing::continuousPaper;
 using testing::dieCutPaper;
 using testing::setupFor;
 
+// The entry of a die-cut paper whose record is 152 mm wide and 102 mm long
+// and flagged rotated: its width fields hold the record's length group.
+void rotated152x102(PaperGeometry& p) {
+  p.orientation = 2;
+  p.recordWidth = 1524;
+  p.recordWidthDots = 1218;
+  p.recordLength = 1016;
+  p.recordLengthDots = 812;
+  p.width = 1016;
+  p.widthDots = 812;
+  p.length = 1524;
+  p.lengthDots = 1218;
+}
+
 TEST(PageHeader, PrintInformationModeAndFeed) {
   struct Case {
     const char* name;
@@ -66,8 +80,24 @@ TEST(PageHeader, PrintInformationModeAndFeed) {
               s.widthPaper.width = s.widthPaper.recordWidth = 1060;
             }),
        0x86, 0x0A, 104, 0, 0x00, 24},
-      {"rotated paper gives its length field", make(dieCutPaper(), [](PageSetup& s) { s.widthPaper.orientation = 2; }),
-       0x8E, 0x0B, 29, 29, 0x00, 0},
+      // A paper 152 mm x 102 mm that lies rotated: 102 mm across the head and
+      // 152 mm along the feed, as its media definition says.
+      {"rotated paper as it lies", make(dieCutPaper(), [](PageSetup& s) { rotated152x102(s.paper); rotated152x102(s.widthPaper); }),
+       0x8E, 0x0B, 102, 152, 0x00, 0},
+      {"rotated paper with adjustments",
+       make(dieCutPaper(),
+            [](PageSetup& s) {
+              for (PaperGeometry* p : {&s.paper, &s.widthPaper}) {
+                rotated152x102(*p);
+                // As loaded: 8 dots more on each side of both groups.
+                p->acrossAdjustment = p->alongAdjustment = 8;
+                p->recordWidthDots = p->lengthDots = 1234;
+                p->recordWidth = p->length = 1544;
+                p->recordLengthDots = p->widthDots = 828;
+                p->recordLength = p->width = 1036;
+              }
+            }),
+       0x8E, 0x0B, 102, 152, 0x00, 16},
   };
   for (const auto& c : cases) {
     const auto f = pageHeaderFields(c.setup, std::nullopt);

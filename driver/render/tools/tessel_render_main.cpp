@@ -27,12 +27,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/output/port_class.h"
+#include "driver/job/job_path.h"
 #include "driver/render/monitor_job_header.h"
-#include "driver/render/page_output.h"
-#include "driver/render/raster_pipeline.h"
-#include "driver/render/settings_adapter.h"
-#include "driver/settings/page_geometry.h"
 #include "page_image/page_image.h"
 #include "platform/code_page.h"
 #include "platform/files.h"
@@ -118,55 +114,48 @@ int renderPages(const Options& o) {
     return 1;
   }
   std::string error;
-  auto settings = driver::enableDeviceSettings(*root, o.printer, std::nullopt, &error);
-  if (!settings) {
+  auto job = job::JobPath::open(*root, o.printer, std::nullopt, &error);
+  if (!job) {
     std::fprintf(stderr, "tessel-render: %s\n", error.c_str());
     return 1;
   }
-  const driver::DriverDevMode requested = requestedDevMode(settings->devMode, o);
-  if (!driver::resetDeviceSettings(*settings, requested.bytes())) {
+  if (!job->reset(requestedDevMode(job->devMode(), o).bytes())) {
     std::fprintf(stderr, "tessel-render: the requested settings were refused\n");
     return 1;
   }
-  const auto info = root->printer(o.printer);
-  bool compression = true;
   if (o.compress == "on") {
-    compression = true;
+    job->setCompression(true);
   } else if (o.compress == "off") {
-    compression = false;
+    job->setCompression(false);
   } else {
+    // The port rule again: the requested settings may carry StartPrinting.
+    const auto info = root->printer(o.printer);
     std::optional<std::u16string> port;
     if (info && !info->port.empty()) port = platform::utf8ToUtf16(info->port);
-    const bool usb = driver::classifyPort(port ? std::optional<std::u16string_view>(*port) : std::nullopt) ==
-                     driver::PortClass::Usb;
-    compression = render::compressionFlag(usb, settings->devMode);
+    job->setPort(port ? std::optional<std::u16string_view>(*port) : std::nullopt);
   }
 
-  render::PaperTableMediaSource media(settings->source);
-  const auto stored = root->storedDevMode(settings->printerName);
-  std::optional<std::span<const std::uint8_t>> storedBytes;
-  if (stored) storedBytes = std::span<const std::uint8_t>(*stored);
-  const render::PageSetup setup = render::pageSetup(*settings, compression, storedBytes, &media);
-
-  const auto selection = settings->selection();
-  const auto surface = driver::surfaceSize(settings->devMode, settings->entry(selection), settings->userPaper(selection));
+  const render::PageSetup setup = job->pageSetup();
+  const auto surface = job->surfaceSize();
   if (surface.width <= 0 || surface.height <= 0) {
     std::fprintf(stderr, "tessel-render: paper %d gives an empty page (%d x %d)\n", setup.paper.code, surface.width,
                  surface.height);
     return 1;
   }
   std::printf("printer=%s paper=%d surface=%dx%d labels/page=%d compression=%s path=%s copies=%d\n",
-              settings->printerName.c_str(), setup.paper.code, surface.width, surface.height, setup.paper.labelsPerPage,
-              compression ? "on" : "off", o.monitor ? "monitor" : "spooler", setup.job.copies);
+              job->settings().printerName.c_str(), setup.paper.code, surface.width, surface.height,
+              setup.paper.labelsPerPage, job->compression() ? "on" : "off", o.monitor ? "monitor" : "spooler",
+              setup.job.copies);
 
-  render::DiffusionState diffusion(render::diffusionLineLength(setup, surface.width, surface.height));
-  render::PageRenderer renderer;
+  job->prepareSurface(surface.width, surface.height);
   std::vector<std::uint8_t> stream;
-  const render::ByteSink write = [&](std::span<const std::uint8_t> b) {
+  const job::ByteSink write = [&](std::span<const std::uint8_t> b) {
     stream.insert(stream.end(), b.begin(), b.end());
     return true;
   };
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(surface.width) * surface.height);
+  job::PageImage page(surface.width, surface.height);
+  job::PageOptions options;
+  options.monitorPath = o.monitor;
   int pageNumber = 0;
   for (const auto& path : o.pages) {
     auto image = image::readGreyImage(path, &error);
@@ -174,25 +163,24 @@ int renderPages(const Options& o) {
       std::fprintf(stderr, "tessel-render: %s\n", error.c_str());
       return 1;
     }
-    std::fill(pixels.begin(), pixels.end(), 255);
-    const int w = std::min(image->width, surface.width);
+    page.clear();
     const int h = std::min(image->height, surface.height);
     for (int y = 0; y < h; ++y) {
-      std::copy_n(image->pixels.begin() + static_cast<std::ptrdiff_t>(y) * image->width, w,
-                  pixels.begin() + static_cast<std::ptrdiff_t>(y) * surface.width);
+      page.setLine(y, std::span<const std::uint8_t>(image->pixels).subspan(
+                          static_cast<std::size_t>(y) * static_cast<std::size_t>(image->width),
+                          static_cast<std::size_t>(image->width)));
     }
     ++pageNumber;
-    render::sendPageStart(pageNumber, o.monitor, write);
-    const render::GreyPage page{pixels.data(), surface.width, surface.height, surface.width};
-    if (renderer.render(setup, page, &diffusion) != render::RenderStatus::Ok) {
-      std::fprintf(stderr, "tessel-render: %s: %s\n", path.c_str(), renderer.error().c_str());
+    job->sendPageStart(pageNumber, o.monitor, write);
+    std::uint64_t built = 0;
+    if (job->renderPage(page.view(), pageNumber, write, options, &built) != job::PageResult::Ok) {
+      std::fprintf(stderr, "tessel-render: %s: %s\n", path.c_str(), job->error().c_str());
       return 1;
     }
-    render::sendPage(renderer, pageNumber, setup.job.copies, o.monitor, write);
-    std::printf("page %d: %s, %zu labels, %zu bytes\n", pageNumber, path.c_str(), renderer.labels().size(),
-                renderer.bytes().size());
+    std::printf("page %d: %s, %d labels, %llu bytes\n", pageNumber, path.c_str(), setup.paper.labelsPerPage,
+                static_cast<unsigned long long>(built));
   }
-  render::sendDocumentEnd(o.monitor, write);
+  job->sendDocumentEnd(o.monitor, write);
   if (!platform::writeFileAtomic(o.out, std::span<const std::uint8_t>(stream), &error)) {
     std::fprintf(stderr, "tessel-render: %s: %s\n", o.out.c_str(), error.c_str());
     return 1;

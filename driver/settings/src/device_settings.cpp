@@ -76,7 +76,10 @@ std::optional<DeviceSettings> enableDeviceSettings(const platform::SystemRoot& r
   s.devMode = buildDefaultDevMode(context, s.table);
 
   s.storedDevMode = s.devMode;  // the fallback paper while the stored one is merged
-  if (auto stored = root.storedDevMode(info->name)) mergeDevMode(s.devMode, *stored, s.printer, s.choices());
+  if (auto stored = root.storedDevMode(info->name)) {
+    if (auto own = ownDevMode(*stored)) s.storedPaper = own->dmPaperSize();
+    mergeDevMode(s.devMode, *stored, s.printer, s.choices());
+  }
   s.storedDevMode = s.devMode;
   if (incoming && !mergeDevMode(s.devMode, *incoming, s.printer, s.choices()) && incomingRejected)
     *incomingRejected = true;

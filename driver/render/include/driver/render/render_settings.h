@@ -14,6 +14,10 @@ inline constexpr int kLineBytes = kHeadDots / 8;  // 104
 inline constexpr std::size_t kMediaDefinitionSize = 127;
 using MediaDefinition = std::array<std::uint8_t, kMediaDefinitionSize>;
 
+// Halftone methods (the device mode's Halftone).
+inline constexpr std::uint8_t kHalftoneThreshold = 1;
+inline constexpr std::uint8_t kHalftoneErrorDiffusion = 3;
+
 // Device mode values (public fields by their dm names, private settings by
 // their names).
 struct JobSettings {

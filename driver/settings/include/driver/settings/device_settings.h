@@ -29,6 +29,10 @@ struct DeviceSettings {
   PrinterState printer;
   DriverDevMode devMode;        // the current device mode
   DriverDevMode storedDevMode;  // as it stood after merging the printer's stored device mode
+  // The paper of the printer's stored device mode as stored, when the printer
+  // has one of ours; the built default that stands in for a missing one does
+  // not count.
+  std::optional<int> storedPaper;
   std::uint32_t printTimeout = kDefaultPrintTimeout;
 
   // The look-up inputs over this object's own members.

@@ -1,11 +1,14 @@
-#include "driver/render/settings_adapter.h"
+// The rules that turn a device's settings into the setup of a page.
+#include "driver/job/job_path.h"
 
+#include "driver/output/port_class.h"
 #include "driver/render/page_header.h"
+#include "driver/settings/paper_lookup.h"
 
-namespace tessel::render {
+namespace tessel::job {
 
-JobSettings jobSettings(const driver::DriverDevMode& dm, bool compression) {
-  JobSettings j;
+render::JobSettings jobSettings(const driver::DriverDevMode& dm, bool compression) {
+  render::JobSettings j;
   j.orientation = dm.dmOrientation();
   j.copies = dm.dmCopies();
   j.printQuality = dm.dmPrintQuality();
@@ -26,9 +29,9 @@ JobSettings jobSettings(const driver::DriverDevMode& dm, bool compression) {
   return j;
 }
 
-PaperGeometry paperGeometry(const driver::PaperEntry& e) {
+render::PaperGeometry paperGeometry(const driver::PaperEntry& e) {
   const driver::QldPaperRecord r = e.record();
-  PaperGeometry p;
+  render::PaperGeometry p;
   p.code = e.code();
   p.orientation = e.paperOrientation();
   p.width = e.width();
@@ -52,31 +55,33 @@ PaperGeometry paperGeometry(const driver::PaperEntry& e) {
   return p;
 }
 
-bool compressionFlag(bool usbPort, const driver::DriverDevMode& dm) { return !usbPort || dm.startPrinting() == 1; }
-
-std::optional<MediaDefinition> PaperTableMediaSource::find(int paperCode) const {
-  auto blobs = driver::loadMediaBlobs(source_, &error_);
-  if (!blobs) return std::nullopt;
-  return findMediaDefinition(*blobs, paperCode);
+bool compressionFor(std::optional<std::u16string_view> portName, const driver::DriverDevMode& dm) {
+  return driver::classifyPort(portName) != driver::PortClass::Usb || dm.startPrinting() == 1;
 }
 
-PageSetup pageSetup(const driver::DeviceSettings& settings, bool compression,
-                    std::optional<std::span<const std::uint8_t>> storedDevMode, const MediaDefinitionSource* media) {
+int mediaDefinitionPaper(const driver::DeviceSettings& settings, const driver::PaperEntry& entry) {
+  std::optional<int> userPaper;
+  if (settings.userDefault) userPaper = settings.userDefault->dmPaperSize();
+  return render::mediaDefinitionPaper(settings.printer.setMedia == 1, userPaper, settings.storedPaper, entry.code());
+}
+
+render::PageSetup pageSetup(const driver::DeviceSettings& settings, bool compression,
+                            const render::MediaDefinitionSource* media) {
   const auto selection = settings.selection();
   const driver::PaperEntry& entry = settings.entry(selection);
-  PageSetup s;
+  render::PageSetup s;
   s.job = jobSettings(settings.devMode, compression);
   s.paper = paperGeometry(entry);
   s.widthPaper = paperGeometry(driver::mediaWidthEntry(settings.table.entries, entry));
-  std::optional<int> userPaper;
-  if (settings.userDefault) userPaper = settings.userDefault->dmPaperSize();
-  std::optional<int> storedPaper;
-  if (storedDevMode) {
-    if (auto stored = driver::ownDevMode(*storedDevMode)) storedPaper = stored->dmPaperSize();
-  }
-  s.mediaDefinitionCode = mediaDefinitionPaper(settings.printer.setMedia == 1, userPaper, storedPaper, entry.code());
+  s.mediaDefinitionCode = mediaDefinitionPaper(settings, entry);
   s.media = media;
   return s;
 }
 
-}  // namespace tessel::render
+std::optional<render::MediaDefinition> PaperTableMediaSource::find(int paperCode) const {
+  auto blobs = driver::loadMediaBlobs(source_, &error_);
+  if (!blobs) return std::nullopt;
+  return render::findMediaDefinition(*blobs, paperCode);
+}
+
+}  // namespace tessel::job

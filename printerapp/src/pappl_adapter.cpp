@@ -1,0 +1,663 @@
+// Every call into PAPPL: the main loop and system, the drivers of both
+// models, the raster callbacks, the device scheme of the system root's
+// ports and the reload of the paper lists. The rest of the application
+// knows nothing of PAPPL.
+#include "pappl_adapter.h"
+
+#include <pappl/pappl.h>
+#include <png.h>
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "job_options.h"
+#include "label_core.h"
+#include "media_catalogue.h"
+#include "page_image/page_image.h"
+#include "platform/environment.h"
+#include "platform/system_root.h"
+#include "printer_port.h"
+
+namespace tessel::printerapp {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kVersion = "1.0.0";
+constexpr const char* kRawFormat = "application/vnd.tessel-commands";
+constexpr const char* kSource = "main-roll";
+constexpr int kResolution = 203;
+constexpr int kMediaCheckSeconds = 2;
+constexpr int kStatusAttempts = 3;
+constexpr int kStatusRetryPauseMs = 1200;
+
+// What every callback needs: the system root (port map and driver folder)
+// and the paper lists of the models, reloaded when their table changes.
+struct ModelMedia {
+  PaperList papers;
+  std::vector<Media> media;
+  fs::file_time_type stamp{};
+  bool loaded = false;
+};
+
+struct Context {
+  fs::path root;
+  PrinterPort::Timeouts timeouts;
+  std::mutex mutex;
+  std::map<std::string, ModelMedia> models;  // by driver name
+  std::set<std::string> names;               // media names handed to PAPPL; never freed
+  std::string testPage;                      // the step wedge, in the state folder
+};
+
+Context& context() {
+  static Context c;
+  return c;
+}
+
+fs::path driverFolder() { return platform::SystemRoot(context().root).driverSubdirectory(); }
+
+fs::path tablePath(const Model& model) { return driverFolder() / model.tableName; }
+
+fs::file_time_type tableStamp(const Model& model) {
+  std::error_code ec;
+  const auto t = fs::last_write_time(tablePath(model), ec);
+  return ec ? fs::file_time_type{} : t;
+}
+
+// The model's media, read again when the table file changed. Caller holds
+// the mutex.
+ModelMedia* modelMedia(const Model& model, std::string* error = nullptr) {
+  auto& entry = context().models[model.driverName];
+  const auto stamp = tableStamp(model);
+  if (!entry.loaded || stamp != entry.stamp) {
+    auto papers = readPaperList(driverFolder(), model, error);
+    if (!papers) return entry.loaded ? &entry : nullptr;
+    entry.papers = std::move(*papers);
+    entry.media = mediaList(entry.papers);
+    entry.stamp = stamp;
+    entry.loaded = true;
+  }
+  return &entry;
+}
+
+const char* keep(const std::string& text) { return context().names.insert(text).first->c_str(); }
+
+void copyText(char* out, std::size_t size, const std::string& text) {
+  std::strncpy(out, text.c_str(), size - 1);
+  out[size - 1] = '\0';
+}
+
+pappl_media_col_t mediaCol(const Media& m) {
+  pappl_media_col_t col{};
+  copyText(col.size_name, sizeof col.size_name, m.name);
+  copyText(col.source, sizeof col.source, kSource);
+  copyText(col.type, sizeof col.type, m.type);
+  col.size_width = m.width;
+  col.size_length = m.length;
+  col.tracking = m.tracking == Tracking::Gap    ? PAPPL_MEDIA_TRACKING_GAP
+                 : m.tracking == Tracking::Mark ? PAPPL_MEDIA_TRACKING_MARK
+                                                : PAPPL_MEDIA_TRACKING_CONTINUOUS;
+  return col;
+}
+
+// The media names of a model into the driver data; the ready and default
+// media stay as they are when the paper is still there, else become the
+// table's default paper.
+void fillMedia(pappl_pr_driver_data_t* data, const ModelMedia& mm) {
+  data->num_media = 0;
+  for (const auto& m : mm.media) {
+    if (data->num_media >= PAPPL_MAX_MEDIA) break;
+    data->media[data->num_media++] = keep(m.name);
+  }
+  const Media* fallback = nullptr;
+  for (const auto& m : mm.media)
+    if (m.paperCode == mm.papers.defaultCode) fallback = &m;
+  if (!fallback && !mm.media.empty()) fallback = &mm.media.front();
+  auto listed = [&](const char* name) {
+    for (const auto& m : mm.media)
+      if (m.name == name) return true;
+    return false;
+  };
+  if (fallback) {
+    if (!listed(data->media_ready[0].size_name)) data->media_ready[0] = mediaCol(*fallback);
+    if (!listed(data->media_default.size_name)) data->media_default = mediaCol(*fallback);
+  }
+}
+
+// --- the port scheme ---
+
+bool portList(pappl_device_cb_t cb, void* data, pappl_deverror_cb_t, void*) {
+  for (const auto& [name, path] : platform::SystemRoot(context().root).ports()) {
+    const std::string info = "Tessel printer on " + name;
+    if (cb(info.c_str(), portUri(name).c_str(), "", data)) return true;
+  }
+  return false;
+}
+
+bool portOpen(pappl_device_t* device, const char* uri, const char*) {
+  const auto name = portNameOfUri(uri ? uri : "");
+  if (!name) {
+    papplDeviceError(device, "not a port URI: %s", uri ? uri : "");
+    return false;
+  }
+  std::string error;
+  auto port = PrinterPort::open(platform::SystemRoot(context().root), *name, context().timeouts, &error);
+  if (!port) {
+    papplDeviceError(device, "%s", error.c_str());
+    return false;
+  }
+  papplDeviceSetData(device, port.release());
+  return true;
+}
+
+void portClose(pappl_device_t* device) { delete static_cast<PrinterPort*>(papplDeviceGetData(device)); }
+
+ssize_t portRead(pappl_device_t* device, void* buffer, size_t bytes) {
+  auto* port = static_cast<PrinterPort*>(papplDeviceGetData(device));
+  return port ? port->read({static_cast<std::uint8_t*>(buffer), bytes}) : -1;
+}
+
+ssize_t portWrite(pappl_device_t* device, const void* buffer, size_t bytes) {
+  auto* port = static_cast<PrinterPort*>(papplDeviceGetData(device));
+  if (!port) return -1;
+  const long n = port->write({static_cast<const std::uint8_t*>(buffer), bytes});
+  if (n < 0) papplDeviceError(device, "the printer did not take %zu bytes in time", bytes);
+  return n;
+}
+
+// Status is read at job start, not on every attribute query.
+pappl_preason_t portStatus(pappl_device_t*) { return PAPPL_PREASON_NONE; }
+
+char* portId(pappl_device_t* device, char* buffer, size_t size) {
+  auto* port = static_cast<PrinterPort*>(papplDeviceGetData(device));
+  if (!port || !buffer || size == 0) return nullptr;
+  const auto status = port->status();
+  if (!status) return nullptr;
+  for (const auto& m : models()) {
+    if (m.modelCode == status->modelCode) {
+      std::snprintf(buffer, size, "MFG:Tessel;MDL:%s;CMD:%s;", m.makeModel.c_str(), kRawFormat);
+      return buffer;
+    }
+  }
+  return nullptr;
+}
+
+// --- jobs ---
+
+struct JobState {
+  const Model* model = nullptr;
+  LabelSettings settings;
+  std::unique_ptr<LabelJob> label;
+  bool raster = false;       // PWG or Apple raster: pages come as the client made them
+  bool blackIsZero = true;   // sGray lines, not device black
+  bool skipping = false;     // a copy that PAPPL repeats for an image; the label job makes copies itself
+  bool failed = false;
+  unsigned pages = 0;
+  PrinterPort* port = nullptr;
+};
+
+std::mutex jobsMutex;
+std::map<pappl_printer_t*, std::unique_ptr<JobState>> jobs;
+
+JobState* jobState(pappl_job_t* job) { return static_cast<JobState*>(papplJobGetData(job)); }
+
+const Model* printerModel(pappl_printer_t* printer) {
+  const char* name = papplPrinterGetDriverName(printer);
+  return name ? findModel(name) : nullptr;
+}
+
+ByteSink deviceSink(pappl_device_t* device) {
+  return [device](std::span<const std::uint8_t> bytes) {
+    return bytes.empty() || papplDeviceWrite(device, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  };
+}
+
+bool isRasterFormat(const char* format) {
+  return format && (!std::strcmp(format, "image/pwg-raster") || !std::strcmp(format, "image/urf"));
+}
+
+// The printer on our port answers as the model the queue is for.
+bool checkPrinter(pappl_job_t* job, pappl_printer_t* printer, const Model& model, PrinterPort* port) {
+  if (!port) return true;
+  // A printer that has just recovered may still be reading the rest of an
+  // earlier job; it drops an unfinished command after a pause, so ask again.
+  auto status = port->status();
+  for (int attempt = 1; !status && attempt < kStatusAttempts; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kStatusRetryPauseMs));
+    status = port->status();
+  }
+  if (!status) {
+    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The printer does not answer the status request.");
+    papplPrinterSetReasons(printer, PAPPL_PREASON_OFFLINE, PAPPL_PREASON_OTHER);
+    return false;
+  }
+  if (status->modelCode != model.modelCode) {
+    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The printer reports model code 0x%02X, not the %s (0x%02X).",
+                status->modelCode, model.makeModel.c_str(), model.modelCode);
+    papplPrinterSetReasons(printer, PAPPL_PREASON_OTHER, PAPPL_PREASON_OFFLINE);
+    return false;
+  }
+  papplPrinterSetReasons(printer, PAPPL_PREASON_NONE, PAPPL_PREASON_OTHER | PAPPL_PREASON_OFFLINE);
+  return true;
+}
+
+bool startJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device) {
+  pappl_printer_t* printer = papplJobGetPrinter(job);
+  const Model* model = printerModel(printer);
+  if (!model) return false;
+  auto state = std::make_unique<JobState>();
+  state->model = model;
+  std::vector<std::pair<std::string, std::string>> values;
+  for (int i = 0; i < options->num_vendor; ++i) values.emplace_back(options->vendor[i].name, options->vendor[i].value);
+  state->settings = labelSettings(values);
+  state->settings.copies = options->copies > 0 ? options->copies : 1;
+  if (ipp_attribute_t* d = papplJobGetAttribute(job, "print-darkness"))
+    state->settings.energyRank = energyRankOfDarkness(ippGetInteger(d, 0));
+  const char* uri = papplPrinterGetDeviceURI(printer);
+  if (uri && !std::strncmp(uri, "usb:", 4)) state->settings.portName = "USB";
+  if (const auto port = portNameOfUri(uri ? uri : "")) {
+    state->settings.portName = *port;
+    state->port = static_cast<PrinterPort*>(papplDeviceGetData(device));
+  }
+  state->raster = isRasterFormat(papplJobGetFormat(job));
+  if (!checkPrinter(job, printer, *model, state->port)) return false;
+  papplJobSetData(job, state.get());
+  std::lock_guard lock(jobsMutex);
+  jobs[printer] = std::move(state);  // frees what an aborted job before it left
+  return true;
+}
+
+bool startPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, unsigned page) {
+  JobState* s = jobState(job);
+  if (!s) return false;
+  if (!s->raster && page == 1 && s->pages > 0) {
+    s->skipping = true;
+    return true;
+  }
+  const auto& h = options->header;
+  if (h.HWResolution[0] != kResolution || h.HWResolution[1] != kResolution || h.cupsBitsPerPixel != 8 ||
+      (h.cupsColorSpace != CUPS_CSPACE_SW && h.cupsColorSpace != CUPS_CSPACE_K && h.cupsColorSpace != CUPS_CSPACE_W)) {
+    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Page %u is %ux%u dpi, %u bits, color space %d: not printable here.", page,
+                h.HWResolution[0], h.HWResolution[1], h.cupsBitsPerPixel, static_cast<int>(h.cupsColorSpace));
+    papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR, PAPPL_JREASON_NONE);
+    return false;
+  }
+  s->blackIsZero = h.cupsColorSpace != CUPS_CSPACE_K;
+  if (!s->label) {
+    // The page's own size decides the paper (points to hundredths of a mm).
+    const double w = h.cupsPageSize[0] > 0 ? h.cupsPageSize[0] : h.PageSize[0];
+    const double l = h.cupsPageSize[1] > 0 ? h.cupsPageSize[1] : h.PageSize[1];
+    const int width = static_cast<int>(w * 2540.0 / 72.0 + 0.5);
+    const int length = static_cast<int>(l * 2540.0 / 72.0 + 0.5);
+    std::optional<MediaChoice> choice;
+    {
+      std::lock_guard lock(context().mutex);
+      if (auto* mm = modelMedia(*s->model)) choice = matchMedia(mm->papers, width, length);
+    }
+    if (!choice) {
+      papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "No paper of the %s is %sx%s mm.", s->model->makeModel.c_str(),
+                  millimetres(width).c_str(), millimetres(length).c_str());
+      papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR, PAPPL_JREASON_NONE);
+      return false;
+    }
+    std::string error;
+    s->label = LabelJob::start(driverFolder(), *s->model, choice->paperCode, choice->length, s->settings, &error);
+    if (!s->label) {
+      papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "%s", error.c_str());
+      papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR, PAPPL_JREASON_NONE);
+      return false;
+    }
+    papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Printing on paper %d (%sx%s mm page), %d copies.", choice->paperCode,
+                millimetres(width).c_str(), millimetres(length).c_str(), s->label->copies());
+  }
+  s->label->beginPage();
+  return true;
+}
+
+bool writeLine(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, unsigned y, const unsigned char* line) {
+  JobState* s = jobState(job);
+  if (!s || !s->label) return false;
+  if (s->skipping) return true;
+  s->label->pageLine(static_cast<int>(y), {line, options->header.cupsBytesPerLine}, s->blackIsZero);
+  return true;
+}
+
+bool endPage(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device, unsigned) {
+  JobState* s = jobState(job);
+  if (!s || !s->label) return false;
+  ++s->pages;
+  if (s->skipping) {
+    s->skipping = false;
+    return true;
+  }
+  std::string error;
+  if (!s->label->endPage(deviceSink(device), &error)) {
+    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "%s", error.c_str());
+    s->failed = true;
+    papplPrinterSetReasons(papplJobGetPrinter(job), PAPPL_PREASON_OFFLINE, PAPPL_PREASON_NONE);
+    return false;
+  }
+  papplDeviceFlush(device);
+  return true;
+}
+
+bool endJob(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
+  JobState* s = jobState(job);
+  papplJobSetData(job, nullptr);
+  if (!s) return false;
+  bool ok = !s->failed;
+  if (ok && s->label) {
+    if (papplJobIsCanceled(job)) {
+      // Initialise: the printer drops the label it holds unfinished.
+      const std::uint8_t reset[] = {0x1B, 0x40};
+      deviceSink(device)(reset);
+    } else {
+      ok = s->label->end(deviceSink(device));
+    }
+    papplDeviceFlush(device);
+  }
+  std::lock_guard lock(jobsMutex);
+  jobs.erase(papplJobGetPrinter(job));
+  return ok;
+}
+
+// A document in the printer's own command language goes through as it is.
+bool printRaw(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
+  FILE* in = std::fopen(papplJobGetFilename(job), "rb");
+  if (!in) return false;
+  std::vector<unsigned char> buffer(65536);
+  bool ok = true;
+  while (ok) {
+    const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), in);
+    if (n == 0) break;
+    ok = papplDeviceWrite(device, buffer.data(), n) == static_cast<ssize_t>(n);
+  }
+  std::fclose(in);
+  papplDeviceFlush(device);
+  return ok;
+}
+
+// PNG documents are read with a reader that stops at damage (PAPPL's own
+// PNG filter does not end on some damaged files), then placed on the page
+// by PAPPL as any image.
+bool filterPng(pappl_job_t* job, pappl_device_t* device, void*) {
+  std::string error;
+  const auto image = image::readGreyImage(papplJobGetFilename(job), &error);
+  if (!image) {
+    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to read the PNG document: %s", error.c_str());
+    papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_FORMAT_ERROR, PAPPL_JREASON_NONE);
+    return false;
+  }
+  pappl_pr_options_t* options = papplJobCreatePrintOptions(job, 1, false);
+  if (!options) return false;
+  const bool ok =
+      papplJobFilterImage(job, device, options, image->pixels.data(), image->width, image->height, 1, 0, false);
+  papplJobDeletePrintOptions(options);
+  return ok;
+}
+
+// The test page: eleven grey steps from white to black across the label, to
+// choose a paper's darkness by eye.
+std::string writeStepWedge(const fs::path& folder) {
+  constexpr int kWidth = 660, kHeight = 240, kSteps = 11;
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const int step = x * kSteps / kWidth;
+      const bool frame = y < 4 || y >= kHeight - 4 || x < 4 || x >= kWidth - 4;
+      pixels[static_cast<std::size_t>(y) * kWidth + x] =
+          frame ? 0 : static_cast<std::uint8_t>(255 - step * 255 / (kSteps - 1));
+    }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = kWidth;
+  image.height = kHeight;
+  image.format = PNG_FORMAT_GRAY;
+  const std::string path = (folder / "test-page.png").string();
+  return png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr) ? path : std::string();
+}
+
+const char* testPage(pappl_printer_t*, char* buffer, size_t size) {
+  if (context().testPage.empty() || !buffer || size == 0) return nullptr;
+  copyText(buffer, size, context().testPage);
+  return buffer;
+}
+
+// --- drivers ---
+
+ipp_t* vendorAttributes(pappl_pr_driver_data_t* data) {
+  ipp_t* attrs = ippNew();
+  data->num_vendor = 0;
+  for (const auto& o : jobOptions()) {
+    if (data->num_vendor >= PAPPL_MAX_VENDOR) break;
+    data->vendor[data->num_vendor++] = o.name;
+    const std::string supported = std::string(o.name) + "-supported";
+    const std::string def = std::string(o.name) + "-default";
+    if (o.isKeyword()) {
+      ippAddStrings(attrs, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, supported.c_str(), static_cast<int>(o.keywords.size()),
+                    nullptr, o.keywords.data());
+      ippAddString(attrs, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, def.c_str(), nullptr, o.defaultKeyword);
+    } else {
+      ippAddRange(attrs, IPP_TAG_PRINTER, supported.c_str(), o.low, o.high);
+      ippAddInteger(attrs, IPP_TAG_PRINTER, IPP_TAG_INTEGER, def.c_str(), o.defaultInteger);
+    }
+  }
+  return attrs;
+}
+
+bool driverSetup(pappl_system_t* system, const char* driverName, const char*, const char*,
+                 pappl_pr_driver_data_t* data, ipp_t** attrs, void*) {
+  const Model* model = findModel(driverName ? driverName : "");
+  if (!model) return false;
+  std::string error;
+  {
+    std::lock_guard lock(context().mutex);
+    ModelMedia* mm = modelMedia(*model, &error);
+    if (!mm || mm->media.empty()) {
+      papplLog(system, PAPPL_LOGLEVEL_ERROR, "No papers for the %s: %s", model->makeModel.c_str(), error.c_str());
+      return false;
+    }
+    fillMedia(data, *mm);
+  }
+  data->rstartjob_cb = startJob;
+  data->rstartpage_cb = startPage;
+  data->rwriteline_cb = writeLine;
+  data->rendpage_cb = endPage;
+  data->rendjob_cb = endJob;
+  data->printfile_cb = printRaw;
+  data->testpage_cb = testPage;
+  data->format = kRawFormat;
+  copyText(data->make_and_model, sizeof data->make_and_model, "Tessel " + model->makeModel);
+  data->ppm = 20;
+  data->kind = PAPPL_KIND_LABEL | PAPPL_KIND_ROLL;
+  data->color_supported = PAPPL_COLOR_MODE_MONOCHROME;
+  data->color_default = PAPPL_COLOR_MODE_MONOCHROME;
+  data->raster_types = PAPPL_PWG_RASTER_TYPE_SGRAY_8 | PAPPL_PWG_RASTER_TYPE_BLACK_8;
+  data->force_raster_type = PAPPL_PWG_RASTER_TYPE_NONE;
+  data->duplex = PAPPL_DUPLEX_NONE;
+  data->sides_supported = PAPPL_SIDES_ONE_SIDED;
+  data->sides_default = PAPPL_SIDES_ONE_SIDED;
+  data->num_resolution = 1;
+  data->x_resolution[0] = data->y_resolution[0] = kResolution;
+  data->x_default = data->y_default = kResolution;
+  // Pages cover the whole paper; the driver places the printable part.
+  data->left_right = 0;
+  data->bottom_top = 0;
+  data->borderless = false;
+  data->num_source = 1;
+  data->source[0] = kSource;
+  data->tracking_supported = PAPPL_MEDIA_TRACKING_CONTINUOUS | PAPPL_MEDIA_TRACKING_GAP | PAPPL_MEDIA_TRACKING_MARK;
+  data->num_type = 2;
+  data->type[0] = "labels";
+  data->type[1] = "continuous";
+  data->darkness_supported = kDarknessLevels;
+  data->darkness_default = 0;
+  data->darkness_configured = 50;
+  data->mode_supported = PAPPL_LABEL_MODE_TEAR_OFF;
+  data->mode_configured = PAPPL_LABEL_MODE_TEAR_OFF;
+  data->orient_default = IPP_ORIENT_NONE;
+  data->quality_default = IPP_QUALITY_NORMAL;
+  data->scaling_default = PAPPL_SCALING_AUTO;
+  data->content_default = PAPPL_CONTENT_AUTO;
+  *attrs = vendorAttributes(data);
+  return true;
+}
+
+const char* autoAdd(const char*, const char*, const char* deviceId, void*) {
+  if (!deviceId) return nullptr;
+  for (const auto& m : models()) {
+    const std::string mdl = "MDL:" + m.makeModel + ";";
+    if (std::strstr(deviceId, mdl.c_str())) return m.driverName.c_str();
+  }
+  return nullptr;
+}
+
+// A paper added with the paper size tool appears without a restart.
+void refreshPrinter(pappl_printer_t* printer, void*) {
+  const Model* model = printerModel(printer);
+  if (!model) return;
+  pappl_pr_driver_data_t data;
+  if (!papplPrinterGetDriverData(printer, &data)) return;
+  {
+    std::lock_guard lock(context().mutex);
+    ModelMedia* mm = modelMedia(*model);
+    if (!mm) return;
+    fillMedia(&data, *mm);
+  }
+  papplPrinterSetDriverData(printer, &data, nullptr);
+}
+
+bool mediaTimer(pappl_system_t* system, void*) {
+  bool changed = false;
+  {
+    std::lock_guard lock(context().mutex);
+    for (const auto& m : models()) {
+      auto it = context().models.find(m.driverName);
+      if (it != context().models.end() && it->second.loaded && tableStamp(m) != it->second.stamp) changed = true;
+    }
+  }
+  if (changed) {
+    papplLog(system, PAPPL_LOGLEVEL_INFO, "A paper table changed; reloading the media lists.");
+    papplSystemIteratePrinters(system, refreshPrinter, nullptr);
+  }
+  return true;
+}
+
+std::vector<pappl_pr_driver_t>& driverList() {
+  static std::vector<pappl_pr_driver_t> list = [] {
+    std::vector<pappl_pr_driver_t> l;
+    for (std::size_t i = 0; i < models().size(); ++i) {
+      const auto& m = models()[i];
+      l.push_back({m.driverName.c_str(), keep("Tessel " + m.makeModel),
+                   keep("MFG:Tessel;MDL:" + m.makeModel + ";CMD:" + kRawFormat + ";"), nullptr});
+    }
+    return l;
+  }();
+  return list;
+}
+
+pappl_loglevel_t logLevel(const char* text) {
+  if (!text) return PAPPL_LOGLEVEL_INFO;
+  const std::string v = text;
+  if (v == "debug") return PAPPL_LOGLEVEL_DEBUG;
+  if (v == "warn") return PAPPL_LOGLEVEL_WARN;
+  if (v == "error") return PAPPL_LOGLEVEL_ERROR;
+  if (v == "fatal") return PAPPL_LOGLEVEL_FATAL;
+  return PAPPL_LOGLEVEL_INFO;
+}
+
+// The state folder: -o state-directory=DIR, else TESSEL_PRINTER_APP_STATE,
+// else the installed default.
+std::string stateFolder(int n, cups_option_t* options) {
+  if (const char* v = cupsGetOption("state-directory", n, options)) return v;
+  if (auto v = platform::environmentVariable("TESSEL_PRINTER_APP_STATE")) return *v;
+  return TESSEL_PRINTER_APP_STATE_DIR;
+}
+
+pappl_system_t* systemSetup(int n, cups_option_t* options, void*) {
+  const std::string state = stateFolder(n, options);
+  std::error_code ec;
+  fs::create_directories(fs::path(state) / "spool", ec);
+  if (ec) {
+    std::fprintf(stderr, "tessel-printer-app: cannot create the state folder %s: %s\n", state.c_str(),
+                 ec.message().c_str());
+    return nullptr;
+  }
+  int port = 0;
+  if (const char* v = cupsGetOption("server-port", n, options)) port = std::atoi(v);
+  const char* logFile = cupsGetOption("log-file", n, options);
+  const std::string spool = (fs::path(state) / "spool").string();
+  context().testPage = writeStepWedge(state);
+  const pappl_soptions_t soptions = PAPPL_SOPTIONS_MULTI_QUEUE | PAPPL_SOPTIONS_WEB_INTERFACE | PAPPL_SOPTIONS_WEB_LOG |
+                                    PAPPL_SOPTIONS_WEB_NETWORK | PAPPL_SOPTIONS_WEB_SECURITY;
+  pappl_system_t* system =
+      papplSystemCreate(soptions, "Tessel label printers", port, "_print,_universal", spool.c_str(),
+                        logFile ? logFile : "-", logLevel(cupsGetOption("log-level", n, options)),
+                        cupsGetOption("auth-service", n, options), false);
+  if (!system) return nullptr;
+  papplSystemAddListeners(system, cupsGetOption("listen-hostname", n, options));
+  if (const char* host = cupsGetOption("server-hostname", n, options)) papplSystemSetHostName(system, host);
+  auto& drivers = driverList();
+  papplSystemSetPrinterDrivers(system, static_cast<int>(drivers.size()), drivers.data(), autoAdd, nullptr, driverSetup,
+                               nullptr);
+  papplSystemSetFooterHTML(system, "Tessel label printers");
+  static std::string stateFile;
+  stateFile = (fs::path(state) / "tessel-printer-app.state").string();
+  papplSystemSetSaveCallback(system, reinterpret_cast<pappl_save_cb_t>(papplSystemSaveState),
+                             const_cast<char*>(stateFile.c_str()));
+  if (!papplSystemLoadState(system, stateFile.c_str())) papplSystemSetDNSSDName(system, "Tessel label printers");
+  papplSystemAddTimerCallback(system, 0, kMediaCheckSeconds, mediaTimer, nullptr);
+  // Found before PAPPL's own PNG filter: PAPPL looks for one to the driver's format first.
+  papplSystemAddMIMEFilter(system, "image/png", kRawFormat, filterPng, nullptr);
+  return system;
+}
+
+void usage(void*) {
+  std::puts(
+      "Usage: tessel-printer-app SUB-COMMAND [OPTIONS] [FILES]\n"
+      "The IPP Everywhere printer application for the Tessel-730 and Tessel-740.\n"
+      "\n"
+      "Sub-commands:\n"
+      "  server      run the printer application\n"
+      "  add PRINTER add a printer (-d NAME -v DEVICE-URI -m tessel_730|tessel_740)\n"
+      "  autoadd     add every printer found\n"
+      "  devices     list the devices (usb://..., tesselport:///PORT)\n"
+      "  drivers     list the drivers\n"
+      "  printers    list the printers\n"
+      "  submit      print files (-d PRINTER -o NAME=VALUE ...)\n"
+      "  status, jobs, cancel, default, delete, modify, options, shutdown\n"
+      "\n"
+      "Options:\n"
+      "  -d PRINTER   the printer to use\n"
+      "  -o NAME=VALUE  an option; for the server: state-directory=DIR, listen-hostname=ADDR,\n"
+      "               server-port=N, log-file=FILE, log-level=debug|info|warn|error, auth-service=PAM-SERVICE\n"
+      "  --help       this text\n"
+      "  --version    the version\n"
+      "\n"
+      "The system root (port map and paper tables) is TESSEL_ROOT.");
+}
+
+}  // namespace
+
+int runPrinterApplication(int argc, char** argv) {
+  auto& c = context();
+  c.root = platform::environmentVariable("TESSEL_ROOT").value_or(TESSEL_PRINTER_APP_ROOT);
+  if (auto v = platform::environmentVariable("TESSEL_PRINTER_WRITE_TIMEOUT_MS")) {
+    const int ms = std::atoi(v->c_str());
+    if (ms > 0) c.timeouts.writeMs = ms;
+  }
+  papplDeviceAddScheme(kPortScheme, PAPPL_DEVTYPE_CUSTOM_LOCAL, portList, portOpen, portClose, portRead, portWrite,
+                       portStatus, portId);
+  auto& drivers = driverList();
+  return papplMainloop(argc, argv, kVersion, nullptr, static_cast<int>(drivers.size()), drivers.data(), autoAdd,
+                       driverSetup, nullptr, nullptr, systemSetup, usage, nullptr);
+}
+
+}  // namespace tessel::printerapp

@@ -1,0 +1,65 @@
+// A printer on a port of the system root's port map (a serial port, or the
+// pseudo-terminal of the printer emulator), held with the per-device lock for
+// as long as it is open, so that the tools and the application never
+// interleave their bytes on one printer.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tessel::platform {
+class DeviceLock;
+class SerialPort;
+class SystemRoot;
+}  // namespace tessel::platform
+
+namespace tessel::printerapp {
+
+inline constexpr const char* kPortScheme = "tesselport";
+
+// "tesselport:///USB001"; characters other than letters, digits, ".", "-"
+// and "_" are written as %XX.
+std::string portUri(const std::string& portName);
+// The port name of such a URI; nothing for any other URI.
+std::optional<std::string> portNameOfUri(const std::string& uri);
+
+// What the printer's 32-byte status block says.
+struct PrinterStatus {
+  int seriesCode = 0;
+  int modelCode = 0;
+};
+std::optional<PrinterStatus> parseStatusBlock(std::span<const std::uint8_t> block);
+
+class PrinterPort {
+ public:
+  struct Timeouts {
+    int lockWaitMs = 2000;   // for another program to let go of the printer
+    int writeMs = 10000;     // for the printer to take a write
+    int statusMs = 500;      // for the status block
+  };
+
+  // Opens the port's device and takes its lock. Nothing, with `error`, when
+  // the port is not mapped, is held by another program or cannot be opened.
+  static std::unique_ptr<PrinterPort> open(const platform::SystemRoot& root, const std::string& portName,
+                                           const Timeouts& timeouts, std::string* error = nullptr);
+  ~PrinterPort();
+
+  // All bytes, or -1 when the printer did not take them in time.
+  long write(std::span<const std::uint8_t> bytes);
+  // What arrives within the status time-out.
+  long read(std::span<std::uint8_t> buffer);
+  // Asks for the status block; nothing when no full block came in time.
+  std::optional<PrinterStatus> status();
+
+ private:
+  PrinterPort() = default;
+  std::unique_ptr<platform::DeviceLock> lock_;
+  std::unique_ptr<platform::SerialPort> port_;
+  Timeouts timeouts_;
+};
+
+}  // namespace tessel::printerapp

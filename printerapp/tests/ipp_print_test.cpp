@@ -1,0 +1,226 @@
+// Pages printed over IPP through tessel-printer-app come out of the printer
+// emulator dot for dot as the driver's own stream for the same page, paper
+// and settings (rendered by tessel-render and decoded as the printer reads
+// it).
+#include <cups/raster.h>
+#include <gtest/gtest.h>
+
+#include "app_fixture.h"
+#include "label_core.h"
+#include "media_catalogue.h"
+#include "page_image/page_image.h"
+#include "printer_decoder/command_stream_decoder.h"
+
+namespace tessel::printerapp::testing {
+namespace {
+
+enum class Input { Png, PwgGrey, PwgBlack };
+
+struct Case {
+  const char* name;
+  int paperCode;
+  Input input;
+  int copies = 1;
+  std::vector<std::string> ippAttributes;  // beyond media and copies
+  std::vector<std::string> renderOptions;  // the same settings for tessel-render
+  LabelSettings settings;                  // the same settings for the page layout
+  int energyRank = -1;                     // expected in the media definition, -1: the paper's
+};
+
+Case makeCase(const char* name, int code, Input input, int copies = 1, std::vector<std::string> ipp = {},
+              std::vector<std::string> render = {}, LabelSettings settings = {}, int rank = -1) {
+  return Case{name, code, input, copies, std::move(ipp), std::move(render), settings, rank};
+}
+
+std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name; }
+
+bool writePwgRaster(const fs::path& path, const GreyPage& page, const std::string& media, bool deviceBlack) {
+  std::vector<std::uint8_t> bytes;
+  cups_raster_t* ras = cupsRasterOpenIO(
+      [](void* ctx, unsigned char* buffer, size_t n) -> ssize_t {
+        auto* out = static_cast<std::vector<std::uint8_t>*>(ctx);
+        out->insert(out->end(), buffer, buffer + n);
+        return static_cast<ssize_t>(n);
+      },
+      &bytes, CUPS_RASTER_WRITE_PWG);
+  if (!ras) return false;
+  cups_page_header2_t header;
+  cupsRasterInitPWGHeader(&header, pwgMediaForPWG(media.c_str()), deviceBlack ? "black_8" : "sgray_8", 203, 203,
+                          "one-sided", nullptr);
+  bool ok = cupsRasterWriteHeader2(ras, &header) && static_cast<int>(header.cupsWidth) == page.width &&
+            static_cast<int>(header.cupsHeight) == page.height;
+  std::vector<std::uint8_t> line(static_cast<std::size_t>(page.width));
+  for (int y = 0; ok && y < page.height; ++y) {
+    for (int x = 0; x < page.width; ++x) line[static_cast<std::size_t>(x)] = deviceBlack ? 255 - page.at(x, y) : page.at(x, y);
+    ok = cupsRasterWritePixels(ras, line.data(), static_cast<unsigned>(line.size())) == line.size();
+  }
+  cupsRasterClose(ras);
+  return ok && platform::writeFileAtomic(path, bytes);
+}
+
+// Prints the case's page over IPP and compares every label the emulator
+// printed with the driver's stream for the same page.
+void expectSameLabels(AppFixture& app, const Case& c) {
+  ASSERT_FALSE(app.port().empty());
+  const Model& model = *findModel("tessel_730");
+  const auto folder = app.root().driverSubdirectory();
+  const auto papers = readPaperList(folder, model);
+  ASSERT_TRUE(papers);
+  const auto list = mediaList(*papers);
+  const Media* media = nullptr;
+  for (const auto& m : list)
+    if (m.paperCode == c.paperCode) media = &m;
+  ASSERT_TRUE(media) << c.paperCode;
+
+  // The page as a client renders it: the whole paper at 203 dpi.
+  const GreyPage page = testPage(media->width * 203 / 2540, media->length * 203 / 2540, c.paperCode);
+  const fs::path doc = app.dir() / (c.input == Input::Png ? "page.png" : "page.pwg");
+  if (c.input == Input::Png) ASSERT_TRUE(writeGreyPng(doc, page));
+  else ASSERT_TRUE(writePwgRaster(doc, page, media->name, c.input == Input::PwgBlack));
+
+  std::vector<std::string> attributes = c.ippAttributes;
+  attributes.push_back("keyword media " + media->name);
+  attributes.push_back("integer copies " + std::to_string(c.copies));
+  ASSERT_TRUE(app.ippPrint(doc, c.input == Input::Png ? "image/png" : "image/pwg-raster", attributes));
+
+  // The reference: the part of the page on the driver's surface, through tessel-render.
+  const auto job = LabelJob::start(folder, model, c.paperCode, media->paperCode == c.paperCode && media->tracking ==
+                                   Tracking::Continuous ? media->length : 0, c.settings);
+  ASSERT_TRUE(job);
+  const auto& layout = job->layout();
+  GreyPage surface{layout.surfaceWidth, layout.surfaceHeight,
+                   std::vector<std::uint8_t>(static_cast<std::size_t>(layout.surfaceWidth) * layout.surfaceHeight, 255)};
+  for (int y = 0; y < surface.height; ++y)
+    for (int x = 0; x < surface.width; ++x) {
+      const int px = x + layout.offsetX, py = y + layout.offsetY;
+      if (px < page.width && py < page.height)
+        surface.pixels[static_cast<std::size_t>(y) * surface.width + x] = page.at(px, py);
+    }
+  ASSERT_TRUE(writePgm(app.dir() / "surface.pgm", surface));
+  std::vector<std::string> render{(binDir() / "tessel-render").string(), "--root", app.root().dir().string(),
+                                  "--printer", AppFixture::kQueue, "--paper", std::to_string(c.paperCode),
+                                  "--orientation", "1", "--compress", "auto", "--copies", std::to_string(c.copies),
+                                  "-o", (app.dir() / "reference.prn").string()};
+  render.insert(render.end(), c.renderOptions.begin(), c.renderOptions.end());
+  render.push_back((app.dir() / "surface.pgm").string());
+  ASSERT_TRUE(AppFixture::run(render));
+  const auto stream = platform::readFile(app.dir() / "reference.prn");
+  ASSERT_TRUE(stream);
+  const auto decoded = printer::decodeStream(*stream);
+  ASSERT_TRUE(decoded.ok) << decoded.error;
+  const int expectedLabels = static_cast<int>(decoded.labels.size());
+  ASSERT_GT(expectedLabels, 0);
+
+  ASSERT_TRUE(waitFor([&] { return app.labelCount() >= expectedLabels; }, std::chrono::seconds(30)))
+      << app.labelCount() << " of " << expectedLabels << " labels\n" << readText(app.log());
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(app.labelCount(), expectedLabels) << "no label printed twice";
+
+  for (int n = 0; n < expectedLabels; ++n) {
+    const auto expected = printer::printedView(decoded.labels[static_cast<std::size_t>(n)]);
+    const auto printed = image::readGreyImage(app.label(n + 1));
+    ASSERT_TRUE(printed) << app.label(n + 1);
+    ASSERT_EQ(printed->width, expected.width) << "label " << n + 1;
+    ASSERT_EQ(printed->height, expected.height) << "label " << n + 1;
+    int differing = 0, dots = 0;
+    for (int y = 0; y < expected.height; ++y)
+      for (int x = 0; x < expected.width; ++x) {
+        const bool dot = printed->pixels[static_cast<std::size_t>(y) * printed->width + x] < 128;
+        dots += dot;
+        differing += dot != expected.dot(x, y);
+      }
+    EXPECT_EQ(differing, 0) << "label " << n + 1;
+    EXPECT_GT(dots, 0) << "label " << n + 1;
+  }
+
+  if (c.energyRank >= 0) {
+    // index.csv: the media definition (hexadecimal) is the 20th column.
+    std::istringstream index(readText(app.emulator().labelFolder() / "index.csv"));
+    std::string line;
+    std::getline(index, line);
+    ASSERT_TRUE(std::getline(index, line));
+    std::vector<std::string> columns;
+    std::string column;
+    std::istringstream fields(line);
+    while (std::getline(fields, column, ',')) columns.push_back(column);
+    ASSERT_GT(columns.size(), 19u);
+    ASSERT_GE(columns[19].size(), 42u) << line;
+    EXPECT_EQ(std::stoi(columns[19].substr(40, 2), nullptr, 16), c.energyRank) << line;
+  }
+}
+
+class IppPrint : public ::testing::TestWithParam<Case> {};
+
+TEST_P(IppPrint, EmulatorLabelsEqualTheDriversStreamForTheSamePage) {
+  AppFixture app;
+  expectSameLabels(app, GetParam());
+}
+
+std::string attributesTest(const std::string& expect) {
+  return "{\n NAME \"attributes\"\n OPERATION Get-Printer-Attributes\n GROUP operation-attributes-tag\n"
+         " ATTR charset attributes-charset utf-8\n ATTR language attributes-natural-language en\n"
+         " ATTR uri printer-uri $uri\n STATUS successful-ok\n " + expect + "\n}\n";
+}
+
+TEST(IppPrintUserPaper, PaperAddedWithTheSizeToolAppearsWithoutRestartAndPrints) {
+  AppFixture app;
+  ASSERT_FALSE(app.port().empty());
+  const auto sub = app.root().driverSubdirectory();
+  ASSERT_TRUE(AppFixture::run({(sub / "QMV73ps").string(), AppFixture::kQueue, "--add", "Test 45x25", "--type", "label",
+                               "--width", "45", "--length", "25", "--gap", "3", "--yes"}));
+  const auto papers = readPaperList(sub, *findModel("tessel_730"));
+  ASSERT_TRUE(papers);
+  int code = 0;
+  for (const auto& p : papers->papers)
+    if (p.name == "Test 45x25") code = p.code;
+  ASSERT_NE(code, 0);
+  EXPECT_TRUE(waitFor([&] { return app.ipptool(attributesTest("EXPECT media-supported WITH-VALUE \"/_45x25mm$/\"")); },
+                      std::chrono::seconds(15)));
+  expectSameLabels(app, makeCase("UserPaper", code, Input::Png));
+}
+
+TEST(IppPrintDefaults, OptionDefaultsAreKeptAcrossRestarts) {
+  AppFixture app;
+  ASSERT_FALSE(app.port().empty());
+  const std::string set =
+      "{\n NAME \"defaults\"\n OPERATION Set-Printer-Attributes\n GROUP operation-attributes-tag\n"
+      " ATTR charset attributes-charset utf-8\n ATTR language attributes-natural-language en\n"
+      " ATTR uri printer-uri $uri\n GROUP printer-attributes-tag\n ATTR keyword tessel-halftone-default threshold\n"
+      " ATTR integer tessel-contrast-default 25\n STATUS successful-ok\n}\n";
+  ASSERT_TRUE(app.ipptool(set));
+  app.stopServer();
+  app.startServer();
+  EXPECT_TRUE(app.ipptool(attributesTest("EXPECT tessel-halftone-default WITH-VALUE threshold\n"
+                                         " EXPECT tessel-contrast-default WITH-VALUE 25")));
+}
+
+LabelSettings thresholdContrast() {
+  LabelSettings s;
+  s.halftone = 1;
+  s.contrast = 40;
+  return s;
+}
+
+LabelSettings mirrored() {
+  LabelSettings s;
+  s.mirror = true;
+  return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Papers, IppPrint,
+    ::testing::Values(
+        makeCase("PngOnDieCutLabel", 363, Input::Png),
+        makeCase("PwgGreyOnContinuousTape", 354, Input::PwgGrey),
+        makeCase("PwgDeviceBlackOnTwoLabelsAcross", 367, Input::PwgBlack),
+        makeCase("PngCopiesAreTheDriversCopies", 362, Input::Png, 3),
+        makeCase("PwgCopiesAreTheDriversCopies", 362, Input::PwgGrey, 2),
+        makeCase("DarknessIsTheEnergyRank", 363, Input::PwgGrey, 1, {"integer print-darkness 100"}, {}, {}, 10),
+        makeCase("ThresholdAndContrastOptions", 364, Input::Png, 1,
+             {"keyword tessel-halftone threshold", "integer tessel-contrast 40"}, {"--halftone", "1", "--contrast", "40"},
+             thresholdContrast()),
+        makeCase("MirrorOption", 363, Input::PwgGrey, 1, {"keyword tessel-mirror on"}, {"--mirror"}, mirrored())),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tessel::printerapp::testing

@@ -1,0 +1,105 @@
+// Matching a requested page size to a paper, the media names, and the port
+// URIs and status blocks the device scheme reads.
+#include <gtest/gtest.h>
+
+#include "job_options.h"
+#include "media_catalogue.h"
+#include "printer_port.h"
+
+namespace tessel::printerapp {
+namespace {
+
+PaperList papers() {
+  PaperList l;
+  l.defaultLength = 15240;
+  l.papers = {{354, "62mm", 6200, 0, 1, Tracking::Continuous, 5},
+              {363, "62mm x 29mm", 6200, 2900, 1, Tracking::Gap, 5},
+              {364, "62mm x 100mm", 6200, 10000, 1, Tracking::Gap, 5},
+              {369, "102mm x 152mm marks", 10160, 15240, 1, Tracking::Mark, 5}};
+  return l;
+}
+
+TEST(MediaMatch, SizesWithinOneMillimetrePickThePaperAndOthersFallToTapeOrNothing) {
+  struct Row {
+    int width, length;
+    std::optional<int> code;
+    int length2;  // the page length asked for on tape
+  };
+  const Row rows[] = {
+      {6200, 2900, 363, 0},      // exact
+      {6290, 2810, 363, 0},      // 0.9 mm off both ways
+      {6200, 10000, 364, 0},
+      {6200, 5000, 354, 5000},   // no label that long: the tape, at that length
+      {6200, 2500, 354, 2500},   // 25 mm: within 1 mm of the shortest tape page (25.4 mm)
+      {6200, 2000, std::nullopt, 0},  // 20 mm: shorter than a tape page
+      {6400, 2900, std::nullopt, 0},  // 2 mm too wide for anything
+      {10160, 15240, 369, 0},
+      {10160, 20000, std::nullopt, 0},  // no 102 mm tape
+  };
+  for (const auto& r : rows) {
+    const auto m = matchMedia(papers(), r.width, r.length);
+    ASSERT_EQ(m.has_value(), r.code.has_value()) << r.width << "x" << r.length;
+    if (!m) continue;
+    EXPECT_EQ(m->paperCode, *r.code) << r.width << "x" << r.length;
+    EXPECT_EQ(m->length, r.length2) << r.width << "x" << r.length;
+  }
+}
+
+TEST(MediaMatch, NamesAreSelfDescribingAndUnique) {
+  const auto list = mediaList(papers());
+  ASSERT_EQ(list.size(), 4u);
+  EXPECT_EQ(list[0].name, "om_p354-62mm_62x152.4mm");
+  EXPECT_EQ(list[1].name, "om_p363-62mm-x-29mm_62x29mm");
+  EXPECT_EQ(list[3].tracking, Tracking::Mark);
+  EXPECT_EQ(list[0].type, "continuous");
+  EXPECT_EQ(millimetres(10160), "101.6");
+  EXPECT_EQ(millimetres(5025), "50.25");
+}
+
+TEST(PortUri, RoundTripsEveryPortNameAndRefusesOtherUris) {
+  for (const std::string name : {"USB001", "COM3:", "\\\\.\\COM3", "BT port 1"}) {
+    const auto uri = portUri(name);
+    EXPECT_EQ(uri.find_first_of(" :\\", std::string(kPortScheme).size() + 1), std::string::npos) << uri;
+    EXPECT_EQ(portNameOfUri(uri), name);
+  }
+  EXPECT_FALSE(portNameOfUri("usb://Tessel/Tessel-730"));
+  EXPECT_FALSE(portNameOfUri("tesselport:///"));
+  EXPECT_FALSE(portNameOfUri("tesselport:///COM%3"));
+  EXPECT_FALSE(portNameOfUri("tesselport:///a%00b"));
+}
+
+TEST(StatusBlock, OnlyAWholeBlockCounts) {
+  std::vector<std::uint8_t> block(32, 0);
+  block[0] = 0x80;
+  block[1] = 0x20;
+  block[3] = 0x65;
+  block[4] = 0x93;
+  const auto s = parseStatusBlock(block);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->modelCode, 0x93);
+  EXPECT_FALSE(parseStatusBlock(std::span(block).first(31)));
+  block[1] = 0x21;
+  EXPECT_FALSE(parseStatusBlock(block));
+}
+
+TEST(JobOptions, ValuesOutOfRangeKeepTheDefaultAndDarknessSpansTheRanks) {
+  const auto s = labelSettings({{"tessel-halftone", "threshold"},
+                                {"tessel-contrast", "101"},
+                                {"tessel-brightness", "-40"},
+                                {"tessel-labels-per-page", "x"},
+                                {"tessel-mirror", "on"},
+                                {"tessel-compression", "off"}});
+  EXPECT_EQ(s.halftone, 1);
+  EXPECT_EQ(s.contrast, 0);
+  EXPECT_EQ(s.brightness, -40);
+  EXPECT_EQ(s.labelsPerPage, 0);
+  EXPECT_TRUE(s.mirror);
+  EXPECT_EQ(s.compression, Compression::Off);
+  EXPECT_EQ(energyRankOfDarkness(-100), 0);
+  EXPECT_EQ(energyRankOfDarkness(0), 5);
+  EXPECT_EQ(energyRankOfDarkness(100), 10);
+  EXPECT_EQ(energyRankOfDarkness(1000), 10);
+}
+
+}  // namespace
+}  // namespace tessel::printerapp

@@ -1,0 +1,176 @@
+// A printer that misbehaves: the job ends as aborted, the printer's state
+// says why, the server stays up, and once the printer is well again the next
+// job prints (and the failed one never does).
+#include <cups/raster.h>
+#include <gtest/gtest.h>
+
+#include "app_fixture.h"
+#include "label_core.h"
+#include "media_catalogue.h"
+
+namespace tessel::printerapp::testing {
+namespace {
+
+struct FaultCase {
+  const char* name;
+  emulator::Faults faults;
+  const char* reason;  // expected in printer-state-reasons
+};
+
+std::ostream& operator<<(std::ostream& os, const FaultCase& c) { return os << c.name; }
+
+emulator::Faults noAnswer() {
+  emulator::Faults f;
+  f.noAnswer = -1;
+  return f;
+}
+emulator::Faults stopsReading() {
+  emulator::Faults f;
+  f.stopReadingAfter = 64;  // the status request passes, the page does not
+  return f;
+}
+emulator::Faults otherModel() {
+  emulator::Faults f;
+  f.otherModel = true;
+  return f;
+}
+
+std::string request(const std::string& operation, const std::string& extra, const std::string& expect) {
+  return "{\n NAME \"" + operation + "\"\n OPERATION " + operation +
+         "\n GROUP operation-attributes-tag\n ATTR charset attributes-charset utf-8\n"
+         " ATTR language attributes-natural-language en\n ATTR uri printer-uri $uri\n" + extra +
+         " STATUS successful-ok\n " + expect + "\n}\n";
+}
+
+// job-state: 8 aborted, 9 completed (ipptool compares enums by number).
+bool jobState(AppFixture& app, int id, int state) {
+  return app.ipptool(request("Get-Job-Attributes", " ATTR integer job-id " + std::to_string(id) + "\n",
+                             "EXPECT job-state WITH-VALUE " + std::to_string(state)));
+}
+constexpr int kAborted = 8;
+constexpr int kCompleted = 9;
+
+class PrinterFaults : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(PrinterFaults, JobIsAbortedWithTheReasonAndTheNextJobPrints) {
+  const FaultCase& c = GetParam();
+  platform::setEnvironmentVariable("TESSEL_PRINTER_WRITE_TIMEOUT_MS", "1500");
+  AppFixture app;
+  ASSERT_FALSE(app.port().empty());
+  const auto papers = readPaperList(app.root().driverSubdirectory(), *findModel("tessel_730"));
+  ASSERT_TRUE(papers);
+  const Media* media = nullptr;
+  const auto list = mediaList(*papers);
+  for (const auto& m : list)
+    if (m.paperCode == 363) media = &m;
+  ASSERT_TRUE(media);
+  const GreyPage page = testPage(media->width * 203 / 2540, media->length * 203 / 2540, 7);
+  const fs::path png = app.dir() / "page.png";
+  ASSERT_TRUE(writeGreyPng(png, page));
+  const std::vector<std::string> attributes{"keyword media " + media->name};
+
+  app.emulator().setFaults(c.faults);
+  ASSERT_TRUE(app.ippPrint(png, "image/png", attributes));
+  EXPECT_TRUE(waitFor([&] { return jobState(app, 1, kAborted); }, std::chrono::seconds(20))) << readText(app.log());
+  EXPECT_TRUE(app.ipptool(request("Get-Printer-Attributes", "",
+                                  std::string("EXPECT printer-state-reasons WITH-VALUE ") + c.reason)));
+
+  app.emulator().setFaults({});
+  ASSERT_TRUE(app.ippPrint(png, "image/png", attributes)) << "the server is still up";
+  EXPECT_TRUE(waitFor([&] { return jobState(app, 2, kCompleted); }, std::chrono::seconds(30))) << readText(app.log());
+  EXPECT_TRUE(waitFor([&] { return app.labelCount() >= 1; }, std::chrono::seconds(10)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(app.labelCount(), 1) << "the failed job does not print";
+  EXPECT_TRUE(app.ipptool(request("Get-Printer-Attributes", "",
+                                  std::string("EXPECT printer-state-reasons WITHOUT-VALUE ") + c.reason)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Emulator, PrinterFaults,
+                         ::testing::Values(FaultCase{"NoAnswer", noAnswer(), "offline"},
+                                           FaultCase{"StopsReading", stopsReading(), "offline"},
+                                           FaultCase{"OtherModel", otherModel(), "other"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tessel::printerapp::testing
+
+namespace tessel::printerapp::testing {
+namespace {
+
+// A document that cannot print: the job ends as aborted, nothing comes out,
+// and the next job prints.
+struct BadDocument {
+  const char* name;
+  const char* format;
+  std::function<std::vector<std::uint8_t>(const Media&)> bytes;
+};
+
+std::ostream& operator<<(std::ostream& os, const BadDocument& c) { return os << c.name; }
+
+std::vector<std::uint8_t> pwgPage(const char* mediaName, int dpi) {
+  std::vector<std::uint8_t> bytes;
+  cups_raster_t* ras = cupsRasterOpenIO(
+      [](void* ctx, unsigned char* b, size_t n) -> ssize_t {
+        auto* out = static_cast<std::vector<std::uint8_t>*>(ctx);
+        out->insert(out->end(), b, b + n);
+        return static_cast<ssize_t>(n);
+      },
+      &bytes, CUPS_RASTER_WRITE_PWG);
+  cups_page_header2_t h;
+  cupsRasterInitPWGHeader(&h, pwgMediaForPWG(mediaName), "sgray_8", dpi, dpi, "one-sided", nullptr);
+  cupsRasterWriteHeader2(ras, &h);
+  std::vector<std::uint8_t> line(h.cupsBytesPerLine, 0x80);
+  for (unsigned y = 0; y < h.cupsHeight; ++y) cupsRasterWritePixels(ras, line.data(), h.cupsBytesPerLine);
+  cupsRasterClose(ras);
+  return bytes;
+}
+
+class BadDocuments : public ::testing::TestWithParam<BadDocument> {};
+
+TEST_P(BadDocuments, JobIsAbortedAndTheNextJobPrints) {
+  const BadDocument& c = GetParam();
+  AppFixture app;
+  ASSERT_FALSE(app.port().empty());
+  const auto papers = readPaperList(app.root().driverSubdirectory(), *findModel("tessel_730"));
+  ASSERT_TRUE(papers);
+  const auto list = mediaList(*papers);
+  const Media* media = nullptr;
+  for (const auto& m : list)
+    if (m.paperCode == 363) media = &m;
+  ASSERT_TRUE(media);
+  const fs::path bad = app.dir() / "bad.doc";
+  ASSERT_TRUE(platform::writeFileAtomic(bad, c.bytes(*media)));
+  app.ippPrint(bad, c.format, {"keyword media " + media->name});  // refusing it at once is fine too
+  EXPECT_TRUE(waitFor([&] { return jobState(app, 1, kAborted) || !jobState(app, 1, 3); }, std::chrono::seconds(20)));
+
+  const GreyPage page = testPage(media->width * 203 / 2540, media->length * 203 / 2540, 3);
+  const fs::path png = app.dir() / "page.png";
+  ASSERT_TRUE(writeGreyPng(png, page));
+  ASSERT_TRUE(app.ippPrint(png, "image/png", {"keyword media " + media->name}));
+  EXPECT_TRUE(waitFor([&] { return app.labelCount() >= 1; }, std::chrono::seconds(20))) << readText(app.log());
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  EXPECT_EQ(app.labelCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, BadDocuments,
+    ::testing::Values(
+        BadDocument{"DamagedPng", "image/png",
+                    [](const Media&) {
+                      std::vector<std::uint8_t> b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+                      b.resize(600, 0x5A);
+                      return b;
+                    }},
+        BadDocument{"TruncatedRaster", "image/pwg-raster",
+                    [](const Media& m) {
+                      auto b = pwgPage(m.name.c_str(), 203);
+                      b.resize(b.size() / 3);
+                      return b;
+                    }},
+        BadDocument{"RasterAt300Dpi", "image/pwg-raster", [](const Media& m) { return pwgPage(m.name.c_str(), 300); }},
+        BadDocument{"PageOfNoPaperSize", "image/pwg-raster",
+                    [](const Media&) { return pwgPage("iso_a4_210x297mm", 203); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tessel::printerapp::testing
