@@ -4,7 +4,7 @@
 
 #include "common/byte_reader.h"
 #include "common/byte_writer.h"
-#include "common/qld_table.h"
+#include "contracts/qld_table.h"
 #include "platform/code_page.h"
 
 namespace tessel::devcaps {

@@ -7,6 +7,7 @@
 #include "devcaps/capabilities.h"
 #include "devcaps/qmv74f.h"
 #include "devcaps/table_loader.h"
+#include "platform/export_guard.h"
 #include "platform/system_root.h"
 
 namespace {
@@ -37,6 +38,8 @@ extern "C" __attribute__((visibility("default"))) std::uint32_t MyDeviceCapabili
                                                                                     void* output,
                                                                                     const void* devMode) {
   static_assert(std::is_same_v<decltype(&MyDeviceCapabilities), tessel::devcaps::MyDeviceCapabilitiesFn>);
-  return tessel::devcaps::answerCapability(g_state.groups(), capability, static_cast<std::uint8_t*>(output),
-                                           static_cast<const std::uint8_t*>(devMode));
+  return tessel::platform::guardExport(tessel::devcaps::kCapabilityError, [&] {
+    return tessel::devcaps::answerCapability(g_state.groups(), capability, static_cast<std::uint8_t*>(output),
+                                             static_cast<const std::uint8_t*>(devMode));
+  });
 }

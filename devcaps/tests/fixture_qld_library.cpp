@@ -7,7 +7,7 @@
 #include <iterator>
 #include <vector>
 
-#include "common/qld_table.h"
+#include "contracts/qld_table.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/byte_writer.h"
-#include "common/qld_table.h"
+#include "contracts/qld_table.h"
 
 namespace tessel::devcaps::testing {
 

@@ -71,10 +71,10 @@ TEST(TableLoaderTest, EveryFailingStepFailsTheLoadAndClosesWhatWasOpened) {
   };
   const Case cases[] = {
       {"all well", [] {}, true, ""},
-      {"open", [] { FakeLibrary::openOk = false; }, false, "cannot open"},
+      {"open", [] { FakeLibrary::openOk = false; }, false, "cannot be opened"},
       {"header", [] { FakeLibrary::headerOk = false; }, false, "header"},
       {"size", [] { FakeLibrary::reportedExtra = 7; }, false, "reports"},
-      {"records", [] { FakeLibrary::readOk = false; }, false, "cannot read the paper records"},
+      {"records", [] { FakeLibrary::readOk = false; }, false, "records of kind 1: cannot be read"},
   };
   for (const auto& c : cases) {
     FakeLibrary::reset();

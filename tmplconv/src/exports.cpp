@@ -12,6 +12,7 @@
 #include "lx3_file.h"
 #include "message_set_lx3.h"
 #include "pkf_package.h"
+#include "platform/export_guard.h"
 #include "platform/files.h"
 #include "template_lx3.h"
 #include "tmplconv/qmcn9265.h"
@@ -22,16 +23,14 @@ using namespace tessel::tmplconv;
 
 namespace {
 
+// The library's own last error (TcGetLastError) and its numbers.
+void setLibraryError(std::uint32_t error) { state().lastError = static_cast<int>(error); }
+const tessel::platform::ExportErrors kLibraryErrors{&setLibraryError, static_cast<std::uint32_t>(kErrNoMemory),
+                                                    static_cast<std::uint32_t>(kErrNoObjects)};
+
 template <typename F>
 int guarded(F f) {
-  try {
-    return f();
-  } catch (const std::bad_alloc&) {
-    state().lastError = kErrNoMemory;
-  } catch (...) {
-    state().lastError = kErrNoObjects;
-  }
-  return 0;
+  return tessel::platform::guardExport(0, kLibraryErrors, f);
 }
 
 void copyLabel(char* to, const char* label) {

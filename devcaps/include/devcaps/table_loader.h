@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "common/qld_table.h"
+#include "contracts/qld_table.h"
 #include "devcaps/paper_groups.h"
 
 namespace tessel::platform {

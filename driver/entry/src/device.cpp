@@ -8,12 +8,12 @@
 #include "device_info.h"
 #include "draw_escape.h"
 #include "driver/output/path_decision.h"
-#include "driver/output/port_class.h"
 #include "driver_state.h"
 #include "hooks.h"
 #include "platform/code_page.h"
 #include "platform/last_error.h"
 #include "print_log_calls.h"
+#include "print_system_store.h"
 #include "printer_device.h"
 
 namespace tessel::driver {
@@ -112,38 +112,31 @@ PsDhpdev DrvEnablePDEV(const void* devMode, const char16_t*, uint32_t patternCou
 
   // The driver information names the driver library, which each device holds.
   const auto driverInfo = queryBuffer([&](void* b, uint32_t s, uint32_t* n) {
-    return GetPrinterDriverW(printer, nullptr, 2, b, s, n);
+    return GetPrinterDriverW(printer, nullptr, PS_DRIVER_INFO_2, b, s, n);
   });
   if (driverInfo.empty()) return failure(platform::kErrorInvalidParameter);
   const auto* info2 = reinterpret_cast<const PsDriverInfo2*>(driverInfo.data());
   device->self = platform::SharedLibrary::load(platform::utf16ToUtf8(text(info2->driverPath)));
   if (!device->self) return failure(platform::kErrorModNotFound);
 
-  const auto printerInfo = queryBuffer([&](void* b, uint32_t s, uint32_t* n) { return GetPrinterW(printer, 5, b, s, n); });
+  const auto printerInfo = queryBuffer([&](void* b, uint32_t s, uint32_t* n) { return GetPrinterW(printer, PS_PRINTER_INFO_5, b, s, n); });
   if (printerInfo.empty()) return failure(platform::kErrorInvalidParameter);
   const auto* info5 = reinterpret_cast<const PsPrinterInfo5*>(printerInfo.data());
   device->printerName = text(info5->printerName);
   device->portName = text(info5->portName);
 
-  uint32_t rootNeeded = 0;
-  PsGetSystemRootUtf8(nullptr, 0, &rootNeeded);
-  std::string rootDir(rootNeeded, '\0');
-  if (!rootNeeded || !PsGetSystemRootUtf8(rootDir.data(), rootNeeded, &rootNeeded))
-    return failure(platform::kErrorPathNotFound);
-  rootDir.resize(rootNeeded - 1);
-
   // The incoming device mode declares its own size.
   std::optional<std::span<const std::uint8_t>> incoming;
   if (devMode) {
     const auto* bytes = static_cast<const std::uint8_t*>(devMode);
-    const std::size_t size = tessel::loadU16({bytes, 72}, 68) + std::size_t{tessel::loadU16({bytes, 72}, 70)};
+    const std::span<const std::uint8_t> head(bytes, kDmSizeFieldsEnd);
+    const std::size_t size = tessel::loadU16(head, kDmSizeOffset) + std::size_t{tessel::loadU16(head, kDmDriverExtraOffset)};
     incoming = std::span(bytes, size);
   }
   {
-    std::scoped_lock lock(driverLock(3), driverLock(2));
+    std::scoped_lock lock(driverLock(kLockPaperTable), driverLock(kLockUserPapers));
     std::string error;
-    device->job = job::JobPath::open(platform::SystemRoot(rootDir),
-                                     platform::utf16ToUtf8(std::u16string(device->printerName)), incoming, &error);
+    device->job = job::JobPath::open(PrintSystemStore(printer), incoming, &error);
   }
   if (!device->job) return failure(platform::kErrorInvalidParameter);
 
@@ -176,7 +169,7 @@ PsDhpdev DrvEnablePDEV(const void* devMode, const char16_t*, uint32_t patternCou
       {monitorTable() != nullptr, port ? std::optional<std::u16string>(*port) : std::nullopt,
        dm.bidirectional() != 0, dm.distributedPrinting() == 1},
       queries);
-  enablePrintLog(*device, platform::SystemRoot(rootDir));
+  enablePrintLog(*device, PrintSystemStore(printer));
   device->byteTotal = 0;
   return device;
 }
@@ -194,7 +187,7 @@ void DrvDisablePDEV(PsDhpdev dhpdev) {
   if (device->palette) EngDeletePalette(device->palette);
   device->palette = nullptr;
   device->self.reset();
-  { std::lock_guard lock(driverLock(1)); }  // this driver keeps no shared entries
+  { std::lock_guard lock(driverLock(kLockSharedEntries)); }  // this driver keeps no shared entries
   destroyDevice(device);
 }
 

@@ -7,7 +7,7 @@
 
 #include "driver/settings/driver_devmode.h"
 #include "driver/settings/page_geometry.h"
-#include "printsystem/print_system.h"
+#include "contracts/print_system.h"
 
 namespace tessel::driver {
 

@@ -7,9 +7,10 @@
 #include "driver_state.h"
 #include "hooks.h"
 #include "platform/code_page.h"
+#include "platform/export_guard.h"
 #include "platform/last_error.h"
 #include "platform/shared_library.h"
-#include "printsystem/print_system.h"
+#include "contracts/print_system.h"
 
 namespace tessel::driver {
 namespace {
@@ -20,24 +21,32 @@ std::unique_ptr<platform::SharedLibrary> g_monitorLibrary;
 const PsMonitor* g_monitor = nullptr;
 
 constexpr const char* kMonitorFile = "3/QMV73l.dll";
+constexpr uint32_t kQueryUserModeDriver = 1;  // DrvQueryDriverInfo: is this a user-mode driver
+
+// Every hook runs under the export guard: a failure inside returns the
+// hook's zero (null, FALSE) with the engine's last error set.
+template <auto Fn>
+void* hook() {
+  return reinterpret_cast<void*>(&platform::Guarded<Fn, &EngSetLastError>::call);
+}
 
 PsDrvFn g_hooks[] = {
-    {PS_INDEX_DrvEnablePDEV, reinterpret_cast<void*>(&DrvEnablePDEV)},
-    {PS_INDEX_DrvCompletePDEV, reinterpret_cast<void*>(&DrvCompletePDEV)},
-    {PS_INDEX_DrvDisablePDEV, reinterpret_cast<void*>(&DrvDisablePDEV)},
-    {PS_INDEX_DrvEnableSurface, reinterpret_cast<void*>(&DrvEnableSurface)},
-    {PS_INDEX_DrvDisableSurface, reinterpret_cast<void*>(&DrvDisableSurface)},
-    {PS_INDEX_DrvResetPDEV, reinterpret_cast<void*>(&DrvResetPDEV)},
-    {PS_INDEX_DrvDisableDriver, reinterpret_cast<void*>(&DrvDisableDriver)},
-    {PS_INDEX_DrvEscape, reinterpret_cast<void*>(&DrvEscape)},
-    {PS_INDEX_DrvDrawEscape, reinterpret_cast<void*>(&DrvDrawEscape)},
-    {PS_INDEX_DrvQueryFont, reinterpret_cast<void*>(&DrvQueryFont)},
-    {PS_INDEX_DrvSendPage, reinterpret_cast<void*>(&DrvSendPage)},
-    {PS_INDEX_DrvStartPage, reinterpret_cast<void*>(&DrvStartPage)},
-    {PS_INDEX_DrvEndDoc, reinterpret_cast<void*>(&DrvEndDoc)},
-    {PS_INDEX_DrvStartDoc, reinterpret_cast<void*>(&DrvStartDoc)},
-    {PS_INDEX_DrvStartBanding, reinterpret_cast<void*>(&DrvStartBanding)},
-    {PS_INDEX_DrvNextBand, reinterpret_cast<void*>(&DrvNextBand)},
+    {PS_INDEX_DrvEnablePDEV, hook<&DrvEnablePDEV>()},
+    {PS_INDEX_DrvCompletePDEV, hook<&DrvCompletePDEV>()},
+    {PS_INDEX_DrvDisablePDEV, hook<&DrvDisablePDEV>()},
+    {PS_INDEX_DrvEnableSurface, hook<&DrvEnableSurface>()},
+    {PS_INDEX_DrvDisableSurface, hook<&DrvDisableSurface>()},
+    {PS_INDEX_DrvResetPDEV, hook<&DrvResetPDEV>()},
+    {PS_INDEX_DrvDisableDriver, hook<&DrvDisableDriver>()},
+    {PS_INDEX_DrvEscape, hook<&DrvEscape>()},
+    {PS_INDEX_DrvDrawEscape, hook<&DrvDrawEscape>()},
+    {PS_INDEX_DrvQueryFont, hook<&DrvQueryFont>()},
+    {PS_INDEX_DrvSendPage, hook<&DrvSendPage>()},
+    {PS_INDEX_DrvStartPage, hook<&DrvStartPage>()},
+    {PS_INDEX_DrvEndDoc, hook<&DrvEndDoc>()},
+    {PS_INDEX_DrvStartDoc, hook<&DrvStartDoc>()},
+    {PS_INDEX_DrvStartBanding, hook<&DrvStartBanding>()},
+    {PS_INDEX_DrvNextBand, hook<&DrvNextBand>()},
 };
 static_assert(std::size(g_hooks) == 16);
 
@@ -75,52 +84,64 @@ const PsMonitor* monitorTable() { return g_monitor; }
 
 using namespace tessel::driver;
 
+namespace {
+
+const tessel::platform::ExportErrors kEngineErrors{&EngSetLastError};
+
+}  // namespace
+
 extern "C" {
 
 PS_API PsBool DrvQueryDriverInfo(uint32_t query, void* buffer, uint32_t size, uint32_t* needed) {
-  if (query != 1) {
-    EngSetLastError(tessel::platform::kErrorInvalidParameter);
-    return 0;
-  }
-  if (needed) *needed = 4;
-  if (!buffer || size < 4) {
-    EngSetLastError(tessel::platform::kErrorInsufficientBuffer);
-    return 0;
-  }
-  const std::uint32_t userModeQuery = 1;
-  std::memcpy(buffer, &userModeQuery, 4);
-  return 1;
+  return tessel::platform::guardExport<PsBool>(0, kEngineErrors, [&]() -> PsBool {
+    if (query != kQueryUserModeDriver) {
+      EngSetLastError(tessel::platform::kErrorInvalidParameter);
+      return 0;
+    }
+    if (needed) *needed = sizeof(std::uint32_t);
+    if (!buffer || size < sizeof(std::uint32_t)) {
+      EngSetLastError(tessel::platform::kErrorInsufficientBuffer);
+      return 0;
+    }
+    const std::uint32_t userModeDriver = 1;
+    std::memcpy(buffer, &userModeDriver, sizeof userModeDriver);
+    return 1;
+  });
 }
 
 PS_API PsBool DrvEnableDriver(uint32_t engineVersion, uint32_t size, PsDrvEnableData* out) {
-  if (engineVersion < PS_ENGINE_VERSION) {
-    EngSetLastError(tessel::platform::kErrorBadDriverLevel);
-    return 0;
-  }
-  if (size < sizeof(PsDrvEnableData) || !out) {
-    EngSetLastError(tessel::platform::kErrorInvalidParameter);
-    return 0;
-  }
-  out->version = PS_ENGINE_VERSION;
-  out->count = static_cast<uint32_t>(std::size(g_hooks));
-  out->fns = g_hooks;
-  std::lock_guard lock(driverLock(6));
-  if (g_monitorUses++ == 0) {
-    loadMonitor();
-    if (!g_monitor) g_monitorUses = 0;  // the next enable tries again
-  }
-  return 1;
+  return tessel::platform::guardExport<PsBool>(0, kEngineErrors, [&]() -> PsBool {
+    if (engineVersion < PS_ENGINE_VERSION) {
+      EngSetLastError(tessel::platform::kErrorBadDriverLevel);
+      return 0;
+    }
+    if (size < sizeof(PsDrvEnableData) || !out) {
+      EngSetLastError(tessel::platform::kErrorInvalidParameter);
+      return 0;
+    }
+    out->version = PS_ENGINE_VERSION;
+    out->count = static_cast<uint32_t>(std::size(g_hooks));
+    out->fns = g_hooks;
+    std::lock_guard lock(driverLock(kLockMonitor));
+    if (g_monitorUses++ == 0) {
+      loadMonitor();
+      if (!g_monitor) g_monitorUses = 0;  // the next enable tries again
+    }
+    return 1;
+  });
 }
 
 PS_API void DrvDisableDriver(void) {
-  { std::lock_guard lock(driverLock(4)); }
-  { std::lock_guard lock(driverLock(1)); }  // the shared-entry list stays empty
-  std::lock_guard lock(driverLock(6));
-  if (--g_monitorUses <= 0) {
-    g_monitorUses = 0;
-    g_monitor = nullptr;
-    g_monitorLibrary.reset();
-  }
+  tessel::platform::guardExportVoid(kEngineErrors, [] {
+    { std::lock_guard lock(driverLock(kLockDriverDisable)); }
+    { std::lock_guard lock(driverLock(kLockSharedEntries)); }  // the shared-entry list stays empty
+    std::lock_guard lock(driverLock(kLockMonitor));
+    if (--g_monitorUses <= 0) {
+      g_monitorUses = 0;
+      g_monitor = nullptr;
+      g_monitorLibrary.reset();
+    }
+  });
 }
 
 }  // extern "C"

@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-#include "langmon/port_monitor.h"
+#include "contracts/port_monitor.h"
 
 namespace tessel::driver {
 
@@ -13,6 +13,13 @@ namespace tessel::driver {
 // 6 the monitor use count, library and table. The locks live as long as the
 // process, so they exist while any device is active.
 std::mutex& driverLock(int number);
+enum : int {
+  kLockSharedEntries = 1,
+  kLockUserPapers = 2,
+  kLockPaperTable = 3,
+  kLockDriverDisable = 4,
+  kLockMonitor = 6,
+};
 
 // The monitor's function table; null when the monitor is not loaded. Read
 // without a lock after DrvEnableDriver.

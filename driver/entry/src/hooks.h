@@ -1,7 +1,7 @@
 // The driver's hooks, handed to the print system by index in DrvEnableDriver.
 #pragma once
 
-#include "printsystem/print_system.h"
+#include "contracts/print_system.h"
 
 extern "C" {
 PS_API PsBool DrvQueryDriverInfo(uint32_t query, void* buffer, uint32_t size, uint32_t* needed);

@@ -14,10 +14,10 @@ std::u16string text(const char16_t* s) { return s ? std::u16string(s) : std::u16
 
 }  // namespace
 
-void enablePrintLog(PrinterDevice& device, const platform::SystemRoot& root) noexcept {
+void enablePrintLog(PrinterDevice& device, const PrinterStore& printer) noexcept {
   try {
-    const unsigned cp = root.locale().ansiCodePage;
-    device.log.log.emplace(printlog::loadPrintLogSettings(root.driverSubdirectory(), cp), cp);
+    const unsigned cp = printer.locale().ansiCodePage;
+    device.log.log.emplace(printlog::loadPrintLogSettings(printer.driverSubdirectory(), cp), cp);
   } catch (...) {
     device.log.log.reset();  // no log rather than no device
   }

@@ -5,13 +5,14 @@
 
 #include <optional>
 
+#include "driver/settings/printer_store.h"
 #include "printer_device.h"
 
 namespace tessel::driver {
 
 // Device enable: the log's settings from the defaults file of the driver
 // subfolder, in the system's ANSI code page.
-void enablePrintLog(PrinterDevice& device, const platform::SystemRoot& root) noexcept;
+void enablePrintLog(PrinterDevice& device, const PrinterStore& printer) noexcept;
 
 // The job's level-1 information for the log; nothing when it cannot be read.
 std::optional<printlog::JobInfo> printLogJob(const PrinterDevice& device) noexcept;

@@ -17,7 +17,7 @@
 #include "driver/job/job_path.h"
 #include "platform/shared_library.h"
 #include "platform/system_root.h"
-#include "printsystem/print_system.h"
+#include "contracts/print_system.h"
 
 namespace tessel::driver {
 

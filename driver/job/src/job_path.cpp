@@ -31,12 +31,20 @@ JobPath::JobPath(driver::DeviceSettings settings) : settings_(std::move(settings
 
 std::unique_ptr<JobPath> JobPath::open(const platform::SystemRoot& root, std::string_view printerName,
                                        std::optional<std::span<const std::uint8_t>> incoming, std::string* error) {
-  auto settings = driver::enableDeviceSettings(root, printerName, incoming, error);
+  if (!root.printer(printerName)) {
+    if (error) *error = "no printer named " + std::string(printerName);
+    return nullptr;
+  }
+  return open(driver::RootPrinterStore(root, printerName), incoming, error);
+}
+
+std::unique_ptr<JobPath> JobPath::open(const driver::PrinterStore& printer,
+                                       std::optional<std::span<const std::uint8_t>> incoming, std::string* error) {
+  auto settings = driver::enableDeviceSettings(printer, incoming, error);
   if (!settings) return nullptr;
   auto job = std::make_unique<JobPath>(std::move(*settings));
   std::optional<std::u16string> port;
-  if (const auto info = root.printer(printerName); info && !info->port.empty())
-    port = platform::utf8ToUtf16(info->port);
+  if (const auto info = printer.printer(); info && !info->port.empty()) port = platform::utf8ToUtf16(info->port);
   job->setPort(port ? std::optional<std::u16string_view>(*port) : std::nullopt);
   return job;
 }

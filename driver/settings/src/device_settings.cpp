@@ -12,8 +12,8 @@ bool fail(std::string* error, std::string message) {
   return false;
 }
 
-std::uint32_t setMediaValue(const platform::SystemRoot& root, std::string_view printer) {
-  return fourByteValue(root.printerData(printer, "SetMedia")).value_or(0);
+std::uint32_t setMediaValue(const PrinterStore& store) {
+  return fourByteValue(store.printerData(kSetMediaValue)).value_or(0);
 }
 
 }  // namespace
@@ -45,45 +45,56 @@ const UserPaperRecord* DeviceSettings::userPaper(const PaperSelection& s) const 
 std::optional<DeviceSettings> enableDeviceSettings(const platform::SystemRoot& root, std::string_view printer,
                                                    std::optional<std::span<const std::uint8_t>> incoming,
                                                    std::string* error, bool* incomingRejected) {
-  if (incomingRejected) *incomingRejected = false;
-  const auto info = root.printer(printer);
-  if (!info) {
+  if (!root.printer(printer)) {
+    if (incomingRejected) *incomingRejected = false;
     fail(error, "no printer named " + std::string(printer));
+    return std::nullopt;
+  }
+  return enableDeviceSettings(RootPrinterStore(root, printer), incoming, error, incomingRejected);
+}
+
+std::optional<DeviceSettings> enableDeviceSettings(const PrinterStore& store,
+                                                   std::optional<std::span<const std::uint8_t>> incoming,
+                                                   std::string* error, bool* incomingRejected) {
+  if (incomingRejected) *incomingRejected = false;
+  const auto info = store.printer();
+  if (!info) {
+    fail(error, "the printer is unknown");
     return std::nullopt;
   }
   DeviceSettings s;
   s.printerName = info->name;
-  auto source = paperTableSource(root, *info, error);
+  const auto dir = store.driverSubdirectory();
+  auto source = paperTableSource(dir, *info, error);
   if (!source) return std::nullopt;
   s.source = *source;
   auto table = loadPaperTable(s.source, error);
   if (!table) return std::nullopt;
   s.table = std::move(*table);
 
-  const auto dir = root.driverSubdirectory();
   s.userPapers = readUserPaperFile(platform::findFileNoCase(dir, std::string(kUserPaperFileName))
                                        .value_or(dir / std::string(kUserPaperFileName)));
-  if (auto bytes = root.userDevMode(info->name)) s.userDefault = ownDevMode(*bytes);
+  if (auto bytes = store.userDevMode()) s.userDefault = ownDevMode(*bytes);
   s.printer.attributes = info->attributes;
-  s.printer.setMedia = setMediaValue(root, info->name);
+  s.printer.setMedia = setMediaValue(store);
 
   DefaultsContext context;
   context.printerName = platform::utf8ToUtf16(info->name);
-  context.locale = root.locale();
+  context.locale = store.locale();
   context.defaultsFile =
       platform::findFileNoCase(dir, std::string(kDefaultsFileName)).value_or(dir / std::string(kDefaultsFileName));
   context.userPapers = s.userPapers;
   s.devMode = buildDefaultDevMode(context, s.table);
 
   s.storedDevMode = s.devMode;  // the fallback paper while the stored one is merged
-  if (auto stored = root.storedDevMode(info->name)) {
+  if (auto stored = store.storedDevMode()) {
     if (auto own = ownDevMode(*stored)) s.storedPaper = own->dmPaperSize();
     mergeDevMode(s.devMode, *stored, s.printer, s.choices());
   }
   s.storedDevMode = s.devMode;
   if (incoming && !mergeDevMode(s.devMode, *incoming, s.printer, s.choices()) && incomingRejected)
     *incomingRejected = true;
-  s.printTimeout = printTimeout(root, info->name, &s.devMode);
+  s.printTimeout = printTimeout(store, &s.devMode);
   return s;
 }
 

@@ -1,9 +1,12 @@
 // Reading a compiled paper table through the paper table library, in the
 // library's calling order: load, initialise, open, read header, read records,
 // close, unload.
+#include <algorithm>
+#include <array>
 #include <memory>
 
-#include "common/qld_table.h"
+#include "contracts/qld_client.h"
+#include "contracts/qld_table.h"
 #include "driver/settings/paper_table.h"
 #include "platform/code_page.h"
 #include "platform/files.h"
@@ -15,88 +18,56 @@ namespace fs = std::filesystem;
 namespace tessel::driver {
 namespace {
 
-// More records than any paper table holds; a larger count is malformed.
-constexpr std::uint32_t kMaxRecords = 4096;
-
 bool fail(std::string* error, std::string message) {
   if (error) *error = std::move(message);
   return false;
 }
 
-// One opened table; closes it and unloads the library when it goes.
+// One opened table of a printer; closes it and unloads the library when it
+// goes.
 class OpenTable {
  public:
   bool open(const PaperTableSource& source, std::string* error) {
     source_ = source;
-    std::string why;
-    library_ = platform::SharedLibrary::load(source.library, &why);
-    if (!library_) return fail(error, "paper table library not loaded: " + why);
-    auto init = library_->function<qld::InitializeFn>(qld::kInitializeW);
-    if (!init)
-      return fail(error, "paper table library " + library_->path().string() + " has no entry " + qld::kInitializeW);
-    functions_ = {};
-    functions_.size = sizeof(qld::QldTable);
-    if (!init(&functions_) || !functions_.open || !functions_.close || !functions_.readHeader ||
-        !functions_.readRecords)
-      return fail(error, "paper table library " + library_->path().string() + " did not initialise");
-    std::u16string path = platform::utf8ToUtf16(source.table.string());
-    path.push_back(u'\0');
-    void* handle = nullptr;
-    if (!functions_.open(&handle, path.c_str()))
-      return fail(error, "paper table " + source.table.string() + " cannot be opened");
-    handle_ = handle;
-    opened_ = true;
-    return true;
-  }
-
-  ~OpenTable() {
-    if (opened_) functions_.close(handle_);
+    client_ = qld::QldClient::load(source.library, qld::PathKind::Wide, error);
+    if (!client_) return false;
+    table_ = client_->open(source.table.string(), error);
+    return table_ != nullptr;
   }
 
   bool readHeader(QldHeader& header, std::string* error) {
-    std::uint32_t written = 0;
-    if (!functions_.readHeader(handle_, qld::kHeaderLevel, header.bytes().data(), qld::kHeaderSize, &written))
-      return fail(error, "paper table " + source_.table.string() + ": the header cannot be read");
-    if (header.kind() == 0xFF) return fail(error, "paper table " + source_.table.string() + " is marked unusable");
+    std::array<std::uint8_t, qld::kHeaderSize> bytes{};
+    if (!table_->readHeader(bytes, error)) return false;
+    std::copy(bytes.begin(), bytes.end(), header.bytes().begin());
+    if (header.kind() == qld::kHeaderKindUnusable)
+      return fail(error, "paper table " + source_.table.string() + " is marked unusable");
     return true;
   }
 
   // The records of one kind as raw bytes, `count` records of `recordSize`.
   bool readRecords(int kind, std::uint32_t recordSize, std::vector<std::uint8_t>& bytes, std::uint32_t& count,
                    std::string* error) {
-    const std::string what = "paper table " + source_.table.string() + ", records of kind " + std::to_string(kind);
-    std::uint32_t needed = 0;
-    count = 0;
-    // The size query fails with "insufficient buffer" and reports the sizes.
-    functions_.readRecords(handle_, kind, nullptr, 0, &needed, &count);
-    if (count == 0 && needed == 0) {
-      bytes.clear();
-      return true;
-    }
-    if (count > kMaxRecords || static_cast<std::uint64_t>(count) * recordSize != needed)
-      return fail(error, what + ": the library reports " + std::to_string(count) + " records in " +
-                             std::to_string(needed) + " bytes");
-    bytes.assign(needed, 0);
-    std::uint32_t needed2 = 0, count2 = 0;
-    if (!functions_.readRecords(handle_, kind, bytes.data(), needed, &needed2, &count2))
-      return fail(error, what + ": cannot be read");
-    if (count2 != 0 && count2 != count) return fail(error, what + ": the record count changed while reading");
+    auto records = table_->readRecords(kind, recordSize, count, error);
+    if (!records) return false;
+    bytes = std::move(*records);
     return true;
   }
 
  private:
   PaperTableSource source_;
-  std::unique_ptr<platform::SharedLibrary> library_;
-  qld::QldTable functions_{};
-  void* handle_ = nullptr;
-  bool opened_ = false;
+  std::unique_ptr<qld::QldClient> client_;  // declared first: the table closes before the library goes
+  std::unique_ptr<qld::OpenTable> table_;
 };
 
 }  // namespace
 
 std::optional<PaperTableSource> paperTableSource(const platform::SystemRoot& root, const platform::PrinterInfo& printer,
                                                  std::string* error) {
-  const fs::path dir = root.driverSubdirectory();
+  return paperTableSource(root.driverSubdirectory(), printer, error);
+}
+
+std::optional<PaperTableSource> paperTableSource(const fs::path& dir, const platform::PrinterInfo& printer,
+                                                 std::string* error) {
   // The data file is a file of the driver subfolder; a path in it is not
   // followed elsewhere.
   const std::string name = fs::path(printer.dataFile).filename().string();

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/byte_reader.h"
-#include "common/qld_table.h"
+#include "contracts/qld_table.h"
 #include "fake_table.h"
 #include "platform/code_page.h"
 #include "platform/files.h"

@@ -9,7 +9,7 @@
 #include "../../../platform/tests/temp_dir.h"
 #include "driver/output/output_channel.h"
 #include "emulator/port_server.h"
-#include "langmon/port_monitor.h"
+#include "contracts/port_monitor.h"
 #include "platform/environment.h"
 #include "platform/shared_library.h"
 #include "printer_decoder/command_stream_decoder.h"

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "job_stream.h"
-#include "langmon/port_monitor.h"
+#include "contracts/port_monitor.h"
+#include "printsystem/print_system.h"
 #include "platform/code_page.h"
+#include "platform/export_guard.h"
 #include "platform/port_device.h"
 
 namespace {
@@ -172,13 +174,15 @@ PsBool closePort(void* handle) {
 PsMonitor g_monitor = [] {
   PsMonitor m{};
   m.size = sizeof(PsMonitor);
-  m.openPort = openPort;
-  m.openPortEx = openPortEx;
-  m.startDocPort = startDocPort;
-  m.writePort = writePort;
-  m.readPort = readPort;
-  m.endDocPort = endDocPort;
-  m.closePort = closePort;
+  // Each port function runs under the export guard.
+  using tessel::platform::Guarded;
+  m.openPort = Guarded<&openPort>::call;
+  m.openPortEx = Guarded<&openPortEx>::call;
+  m.startDocPort = Guarded<&startDocPort>::call;
+  m.writePort = Guarded<&writePort>::call;
+  m.readPort = Guarded<&readPort>::call;
+  m.endDocPort = Guarded<&endDocPort>::call;
+  m.closePort = Guarded<&closePort>::call;
   return m;
 }();
 

@@ -7,10 +7,11 @@
 #include <set>
 #include <string>
 
-#include "common/qld_table.h"
+#include "contracts/qld_table.h"
 #include "papertable/qld_file.h"
 #include "papertable/table_path.h"
 #include "platform/code_page.h"
+#include "platform/export_guard.h"
 #include "platform/files.h"
 #include "platform/last_error.h"
 
@@ -128,18 +129,19 @@ int readRecords(void* handle, int kind, void* buffer, std::uint32_t size, std::u
 
 int initialize(qld::QldTable* table, int (*open)(void**, const void*)) {
   if (table == nullptr || table->size < sizeof(qld::QldTable)) return failWith(platform::kErrorInvalidParameter);
+  // Every function of the table runs under the export guard.
   table->open = open;
-  table->close = closeHandle;
-  table->readHeader = readHeader;
-  table->readRecords = readRecords;
+  table->close = platform::Guarded<&closeHandle>::call;
+  table->readHeader = platform::Guarded<&readHeader>::call;
+  table->readRecords = platform::Guarded<&readRecords>::call;
   return 1;
 }
 
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int QLD_InitializeW(tessel::qld::QldTable* table) {
-  return initialize(table, openW);
+  return platform::guardExport(0, [&] { return initialize(table, platform::Guarded<&openW>::call); });
 }
 extern "C" __attribute__((visibility("default"))) int QLD_InitializeA(tessel::qld::QldTable* table) {
-  return initialize(table, openA);
+  return platform::guardExport(0, [&] { return initialize(table, platform::Guarded<&openA>::call); });
 }

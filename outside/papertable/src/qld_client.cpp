@@ -1,33 +1,20 @@
 #include "papertable/qld_client.h"
 
+#include <array>
 #include <cstring>
 
-#include "common/qld_table.h"
-#include "platform/shared_library.h"
+#include "contracts/qld_client.h"
 
 namespace tessel::papertable {
 namespace {
 
 template <typename Record>
-bool readKind(const qld::QldTable& t, void* handle, int kind, std::vector<Record>& out, std::string& error) {
-  std::uint32_t needed = 0, count = 0;
-  if (t.readRecords(handle, kind, nullptr, 0, &needed, &count) != 0) {
-    error = "the size query of record kind " + std::to_string(kind) + " did not fail as it should";
-    return false;
-  }
-  if (std::size_t{needed} != std::size_t{count} * sizeof(Record)) {
-    error = "record kind " + std::to_string(kind) + " reports " + std::to_string(needed) + " bytes for " +
-            std::to_string(count) + " records";
-    return false;
-  }
-  std::vector<std::uint8_t> buffer(needed);
-  std::uint32_t needed2 = 0, count2 = 0;
-  if (t.readRecords(handle, kind, buffer.data(), needed, &needed2, &count2) == 0 || count2 != count) {
-    error = "record kind " + std::to_string(kind) + " cannot be read";
-    return false;
-  }
+bool readKind(const qld::OpenTable& table, int kind, std::vector<Record>& out, std::string& error) {
+  std::uint32_t count = 0;
+  const auto bytes = table.readRecords(kind, static_cast<std::uint32_t>(sizeof(Record)), count, &error);
+  if (!bytes) return false;
   out.resize(count);
-  for (std::size_t i = 0; i < count; ++i) std::memcpy(out[i].data(), buffer.data() + i * sizeof(Record), sizeof(Record));
+  for (std::size_t i = 0; i < count; ++i) std::memcpy(out[i].data(), bytes->data() + i * sizeof(Record), sizeof(Record));
   return true;
 }
 
@@ -36,29 +23,21 @@ bool readKind(const qld::QldTable& t, void* handle, int kind, std::vector<Record
 std::optional<QldTableImage> readThroughLibrary(const std::filesystem::path& library, const std::string& table,
                                                 std::string* error) {
   std::string why;
-  auto fail = [&](std::string message) -> std::optional<QldTableImage> {
-    if (error) *error = std::move(message);
+  auto fail = [&]() -> std::optional<QldTableImage> {
+    if (error) *error = std::move(why);
     return std::nullopt;
   };
-  auto lib = platform::SharedLibrary::load(library, &why);
-  if (!lib) return fail(why);
-  auto init = lib->function<qld::InitializeFn>(qld::kInitializeA);
-  if (!init) return fail(library.string() + " has no entry " + qld::kInitializeA);
-  qld::QldTable t{};
-  t.size = sizeof t;
-  if (init(&t) == 0) return fail(library.string() + " refused to initialise");
-  void* handle = nullptr;
-  if (t.open(&handle, table.c_str()) == 0) return fail("the paper table " + table + " cannot be opened (missing or damaged)");
+  const auto client = qld::QldClient::load(library, qld::PathKind::Narrow, &why);
+  if (!client) return fail();
+  const auto open = client->open(table, &why);
+  if (!open) return fail();
   QldTableImage image;
-  std::uint32_t written = 0;
-  bool ok = t.readHeader(handle, qld::kHeaderLevel, image.header.data(), qld::kHeaderSize, &written) != 0 &&
-            written == qld::kHeaderSize;
-  if (!ok) why = "the header of " + table + " cannot be read";
-  ok = ok && readKind(t, handle, qld::kKindCapabilityRecord, image.capability, why) &&
-       readKind(t, handle, qld::kKindPaperRecord, image.adjusted, why) &&
-       readKind(t, handle, qld::kKindMediaBlob, image.media, why);
-  t.close(handle);
-  if (!ok) return fail(why);
+  std::array<std::uint8_t, qld::kHeaderSize> header{};
+  if (!open->readHeader(header, &why) || !readKind(*open, qld::kKindCapabilityRecord, image.capability, why) ||
+      !readKind(*open, qld::kKindPaperRecord, image.adjusted, why) ||
+      !readKind(*open, qld::kKindMediaBlob, image.media, why))
+    return fail();
+  std::memcpy(image.header.data(), header.data(), header.size());
   return image;
 }
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/byte_writer.h"
-#include "common/qld_table.h"
+#include "contracts/qld_table.h"
 #include "papertable/qld_file.h"
 #include "platform/code_page.h"
 #include "platform/last_error.h"

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "langmon/port_monitor.h"
+#include "contracts/port_monitor.h"
 #include "platform/files.h"
 #include "platform/shared_library.h"
 

@@ -64,6 +64,12 @@ uint32_t copyValue(const std::optional<TypedValue>& v, uint32_t* type, void* dat
 }
 
 bool validPrinter(PsHandle printer) { return printer != nullptr; }
+
+std::string lowered(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
 }  // namespace
 
 std::optional<SystemRoot> currentRoot() {
@@ -235,6 +241,9 @@ uint32_t PsRegGetValueW(const char16_t* keyPath, const char16_t* value, uint32_t
   if (!keyPath || !value) return platform::kErrorInvalidParameter;
   auto root = currentRoot();
   if (!root) return platform::kErrorFileNotFound;
+  // The user's measurement system lives in the root's locale file.
+  if (lowered(u8(keyPath)) == "hkcu\\control panel\\international" && lowered(u8(value)) == "imeasure")
+    return copyValue(TypedValue::ofString(std::to_string(root->locale().measurementSystem)), type, data, size, needed);
   return copyValue(root->registryValue(u8(keyPath), u8(value)), type, data, size, needed);
 }
 

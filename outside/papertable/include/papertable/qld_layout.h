@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "common/qld_table.h"
+#include "contracts/qld_table.h"
 
 namespace tessel::papertable {
 

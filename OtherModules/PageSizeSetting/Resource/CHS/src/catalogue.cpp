@@ -1,5 +1,6 @@
 // The library's only entry: the catalogue of every resource of the tool.
 #include "catalogue_tables.h"
+#include "platform/export_guard.h"
 
 namespace tessel::sizetool::chs {
 namespace {
@@ -13,5 +14,6 @@ const ResourceCatalogue kCatalogue = {
 }  // namespace tessel::sizetool::chs
 
 extern "C" __attribute__((visibility("default"))) const ResourceCatalogue* GetResourceCatalogue() {
-  return &tessel::sizetool::chs::kCatalogue;
+  return tessel::platform::guardExport<const ResourceCatalogue*>(nullptr,
+                                                                  [] { return &tessel::sizetool::chs::kCatalogue; });
 }

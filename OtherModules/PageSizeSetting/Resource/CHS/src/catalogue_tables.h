@@ -1,7 +1,7 @@
 // The tables that make up the catalogue, each defined in its own file.
 #pragma once
 
-#include "sizetool/resource_catalogue_abi.h"
+#include "contracts/resource_catalogue.h"
 
 namespace tessel::sizetool::chs {
 

@@ -25,6 +25,7 @@
 #include "driver/render/raster_pipeline.h"
 #include "driver/render/render_settings.h"
 #include "driver/settings/device_settings.h"
+#include "driver/settings/printer_store.h"
 #include "platform/system_root.h"
 
 namespace tessel::job {
@@ -106,6 +107,8 @@ class JobPath {
   // The settings of a printer with `incoming` merged as an application's
   // device mode; nothing (with `error`) when the printer or its paper table is
   // missing. Compression follows the printer's port.
+  static std::unique_ptr<JobPath> open(const driver::PrinterStore& printer,
+                                       std::optional<std::span<const std::uint8_t>> incoming, std::string* error);
   static std::unique_ptr<JobPath> open(const platform::SystemRoot& root, std::string_view printerName,
                                        std::optional<std::span<const std::uint8_t>> incoming, std::string* error);
 

@@ -7,8 +7,8 @@
 #include <span>
 #include <string>
 
-#include "langmon/port_monitor.h"
-#include "printsystem/print_system.h"
+#include "contracts/port_monitor.h"
+#include "contracts/print_system.h"
 
 namespace tessel::driver {
 

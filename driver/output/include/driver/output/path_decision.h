@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "printsystem/print_system.h"
+#include "contracts/print_system.h"
 
 namespace tessel::driver {
 

@@ -13,12 +13,16 @@
 #include "driver/settings/devmode_builder.h"
 #include "driver/settings/page_geometry.h"
 #include "driver/settings/print_timeout.h"
+#include "driver/settings/printer_store.h"
 #include "driver/settings/paper_lookup.h"
 #include "driver/settings/paper_table.h"
 #include "driver/settings/user_papers.h"
 #include "platform/system_root.h"
 
 namespace tessel::driver {
+
+// The printer data value that names the paper whose media definition is sent.
+inline constexpr std::string_view kSetMediaValue = "SetMedia";
 
 struct DeviceSettings {
   std::string printerName;  // UTF-8
@@ -51,6 +55,10 @@ std::optional<DriverDevMode> ownDevMode(std::span<const std::uint8_t> bytes);
 // Device enable: nothing, with `error`, when the printer is unknown or its
 // paper table cannot be loaded. An incoming device mode that fails the merge
 // leaves the device mode as built from the stored one (`incomingRejected`).
+std::optional<DeviceSettings> enableDeviceSettings(const PrinterStore& store,
+                                                   std::optional<std::span<const std::uint8_t>> incoming,
+                                                   std::string* error = nullptr, bool* incomingRejected = nullptr);
+// The same for a printer of a system root.
 std::optional<DeviceSettings> enableDeviceSettings(const platform::SystemRoot& root, std::string_view printer,
                                                    std::optional<std::span<const std::uint8_t>> incoming,
                                                    std::string* error = nullptr, bool* incomingRejected = nullptr);

@@ -22,6 +22,10 @@ inline constexpr std::size_t kDevModePrivateSize = 272;
 inline constexpr std::size_t kDevModeSize = kDevModePublicSize + kDevModePrivateSize;
 static_assert(kDevModeSize == 492);
 inline constexpr std::size_t kDeviceNameUnits = 32;
+// Where any device mode declares its own size: public size and private size.
+inline constexpr std::size_t kDmSizeOffset = 68;
+inline constexpr std::size_t kDmDriverExtraOffset = 70;
+inline constexpr std::size_t kDmSizeFieldsEnd = 72;
 inline constexpr std::size_t kFormNameUnits = 32;
 
 // The public sizes that the print system has used (with dmSpecVersion 0 only
@@ -102,9 +106,9 @@ class DriverDevMode : public FixedRecord<kDevModeSize> {
   void setDmSpecVersion(std::uint16_t v) { setU16<64>(v); }
   std::uint16_t dmDriverVersion() const { return u16<66>(); }
   void setDmDriverVersion(std::uint16_t v) { setU16<66>(v); }
-  std::uint16_t dmSize() const { return u16<68>(); }
+  std::uint16_t dmSize() const { return u16<kDmSizeOffset>(); }
   void setDmSize(std::uint16_t v) { setU16<68>(v); }
-  std::uint16_t dmDriverExtra() const { return u16<70>(); }
+  std::uint16_t dmDriverExtra() const { return u16<kDmDriverExtraOffset>(); }
   void setDmDriverExtra(std::uint16_t v) { setU16<70>(v); }
   std::uint32_t dmFields() const { return u32<72>(); }
   void setDmFields(std::uint32_t v) { setU32<72>(v); }

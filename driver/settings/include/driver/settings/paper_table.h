@@ -44,6 +44,8 @@ struct PaperTableSource {
 // The library in the driver subfolder and the printer's data file, which is a
 // file of that subfolder (only its file name is used; names compare without
 // regard to case). Nothing, with `error`, when the printer has no data file.
+std::optional<PaperTableSource> paperTableSource(const std::filesystem::path& driverSubdirectory,
+                                                 const platform::PrinterInfo& printer, std::string* error = nullptr);
 std::optional<PaperTableSource> paperTableSource(const platform::SystemRoot& root, const platform::PrinterInfo& printer,
                                                  std::string* error = nullptr);
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "driver/settings/driver_devmode.h"
+#include "driver/settings/printer_store.h"
 #include "platform/system_root.h"
 
 namespace tessel::driver {
@@ -15,6 +16,7 @@ inline constexpr std::string_view kPrintTimeoutValue = "Print TimeOut";
 inline constexpr std::string_view kFallbackDeviceName = "Halvard Tessel-730";
 
 // `dm` may be null; then the registry key is made with the fallback name.
+std::uint32_t printTimeout(const PrinterStore& store, const DriverDevMode* dm);
 std::uint32_t printTimeout(const platform::SystemRoot& root, std::string_view printer, const DriverDevMode* dm);
 
 }  // namespace tessel::driver

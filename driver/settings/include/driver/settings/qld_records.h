@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/qld_table.h"
+#include "contracts/qld_table.h"
 #include "driver/settings/fixed_record.h"
 
 namespace tessel::driver {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sizetool/resource_catalogue_abi.h"
+#include "contracts/resource_catalogue.h"
 
 namespace tessel::platform {
 class SharedLibrary;

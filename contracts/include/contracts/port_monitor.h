@@ -1,13 +1,13 @@
 /* The language monitor's interface: its entry, the port function table and
  * the port and job records that the graphics driver touches on the direct
  * path. In-memory only; offsets are fixed for 64-bit builds. */
-#ifndef TESSEL_LANGMON_PORT_MONITOR_H
-#define TESSEL_LANGMON_PORT_MONITOR_H
+#ifndef TESSEL_CONTRACTS_PORT_MONITOR_H
+#define TESSEL_CONTRACTS_PORT_MONITOR_H
 
 #include <stddef.h>
 #include <stdint.h>
 
-#include "printsystem/print_system.h"
+#include "contracts/print_system.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -35,6 +35,7 @@ inline constexpr std::uint32_t kMediaBlobSize = 127;
 
 // Offsets of the header fields that readers use.
 inline constexpr std::size_t kHeaderKind = 0;              // '0'..'3'; 255 rejects the table
+inline constexpr std::uint8_t kHeaderKindUnusable = 255;
 inline constexpr std::size_t kHeaderKind2 = 1;
 inline constexpr std::size_t kHeaderDeviceName = 2;        // 32 UTF-16 units
 inline constexpr std::size_t kHeaderDefaultPaper = 90;     // u16
