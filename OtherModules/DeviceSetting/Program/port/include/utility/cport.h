@@ -16,9 +16,11 @@
 #include <string_view>
 
 #include "platform/device_lock.h"
-#include "utility/port_environment.h"
+#include "portlayer/port_environment.h"
 
 namespace tessel::utility {
+
+using portlayer::PortEnvironment;
 
 // A Read gathers at most this many bytes.
 inline constexpr std::uint32_t kPortReadLimit = 260;
