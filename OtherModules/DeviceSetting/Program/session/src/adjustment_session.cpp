@@ -68,6 +68,11 @@ void AdjustmentSession::initialise() {
   if (stored.tear) fields_[Tear].setText(*stored.tear);
 }
 
+void AdjustmentSession::setInches(bool inches) {
+  unit_.inches = inches;
+  for (auto& f : fields_) f.setText(defaultText(unit_));
+}
+
 double AdjustmentSession::limit(AdjustmentField f) const {
   if (!unit_.inches) return kLimitMm.at(f);
   return static_cast<double>(limitThousandths(f)) / 1000.0;

@@ -47,6 +47,9 @@ class AdjustmentSession {
   void initialise();
 
   bool inches() const { return unit_.inches; }
+  // Another unit for this run (the terminal's --unit): the default texts of
+  // that unit; stored texts are kept only in the unit they were made in.
+  void setInches(bool inches);
   char separator() const { return unit_.separator; }
   std::string text(AdjustmentField f) const { return fields_.at(f).text(); }
   void setText(AdjustmentField f, const std::string& text) { fields_.at(f).setText(text); }

@@ -13,15 +13,13 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "portlayer/port_environment.h"
 #include "portlayer/port_kind.h"
+#include "utility/printer_port.h"
 
 namespace tessel::utility {
 
 using portlayer::PortKind;
-
-// Time-outs of the sessions' sends and receives.
-inline constexpr int kShortCommandMs = 500;
-inline constexpr int kLongTransferMs = 2000;
 
 class PrinterLine {
  public:
@@ -42,6 +40,12 @@ class PrinterLine {
 
 // Classifies the printer's port and gives its line.
 using LineFactory = std::function<std::unique_ptr<PrinterLine>(const std::string& printerName)>;
+
+// The lines of the printers the spooler knows: a PrinterPort classified for
+// the printer. A line holds the printer's device lock from its first use
+// (USB) or from the redirection (serial) until it is destroyed or restored,
+// so no print job comes between a command's steps.
+LineFactory spoolerLines(PortEnvironment env = {});
 
 // Runs `work` with the channel ready: a serial printer is pointed at
 // "FILE:", its port opened, closed afterwards and the printer pointed back
