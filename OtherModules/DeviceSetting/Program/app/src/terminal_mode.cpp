@@ -127,8 +127,9 @@ void printRows(const MainSession& main, std::ostream& out) {
 class Runner {
  public:
   Runner(const Options& o, Startup& s, platform::MessageBoxes& boxes, std::ostream& out, std::ostream& err,
-         std::istream& in)
+         std::istream& in, platform::Clock* clock)
       : o_(o), s_(s), out_(out), err_(err), in_(in) {
+    ctx_.clock = clock;
     ctx_.resources = s.resources.get();
     ctx_.title = s.title;
     ctx_.boxes = &boxes;
@@ -289,6 +290,11 @@ class Runner {
 }  // namespace
 
 int runUtility(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, std::istream& in) {
+  return runUtility(args, out, err, in, UtilityRunOptions{platform::currentProgramPath(), nullptr});
+}
+
+int runUtility(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, std::istream& in,
+               const UtilityRunOptions& runOptions) {
   for (const auto& a : args)
     if (a == "--help" || a == "-h") {
       out << kUsage;
@@ -296,7 +302,7 @@ int runUtility(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
   platform::TerminalMessageBoxes boxes(err, in, platform::TerminalMessageBoxes::Policy::AnswerYes);
   StartupEnvironment env;
-  env.programPath = platform::currentProgramPath();
+  env.programPath = runOptions.programPath;
   env.root = platform::SystemRoot::fromEnvironment();
   env.boxes = &boxes;
 
@@ -326,7 +332,7 @@ int runUtility(const std::vector<std::string>& args, std::ostream& out, std::ost
            "see QMV73ut --help for the command-line mode\n";
     return kExitBadArguments;
   }
-  return Runner(*options, s, boxes, out, err, in).run();
+  return Runner(*options, s, boxes, out, err, in, runOptions.clock).run();
 }
 
 }  // namespace tessel::utility

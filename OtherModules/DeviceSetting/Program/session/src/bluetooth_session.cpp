@@ -16,14 +16,13 @@ bool isAsciiLetterOrDigit(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-// Runs one exchange with the serial port open around it (USB as it is).
+// Runs one exchange with the serial port open (USB as it is). The port
+// stays open until the whole Get or Set ends: opening a serial port clears
+// its buffers, which could drop a command still on the line.
 template <typename F>
 auto overOpenPort(PrinterLine& line, F work) -> decltype(work()) {
-  if (line.kind() != PortKind::Serial) return work();
-  if (!line.openSerial()) return {};
-  auto result = work();
-  line.closeSerial();
-  return result;
+  if (line.kind() == PortKind::Serial && !line.openSerial()) return {};
+  return work();
 }
 
 // Runs a whole Get or Set: serial printers are pointed at "FILE:" first and
@@ -36,7 +35,10 @@ bool redirected(PrinterLine& line, F work) {
     return false;
   }
   const bool ok = work();
-  if (line.kind() == PortKind::Serial) line.restore();
+  if (line.kind() == PortKind::Serial) {
+    line.closeSerial();
+    line.restore();
+  }
   return ok;
 }
 
