@@ -198,7 +198,7 @@ TEST(UtilityStartupFiles, NoConfigurationAndNetworkPort) {
   EXPECT_EQ(none.code, kExitNoConfig);
   EXPECT_NE(none.err.find("Config file not found."), std::string::npos);
 
-  platform::copyFile(fs::path(std::getenv("TESSEL_BIN_DIR")) / "QMV73ut.ini", u.programDir() / "QMV73ut.ini");
+  std::ofstream(u.programDir() / "QMV73ut.ini") << "[Utility]\nSeriesCode=0x65\nModelCode=0x92\n";
   ASSERT_TRUE(u.rig.root.setPrinterPort(porttest::kPrinter, "IP_10.0.0.9"));
   const RunResult apply = u.run({"--apply", "Density=1"});
   EXPECT_EQ(apply.code, 1);

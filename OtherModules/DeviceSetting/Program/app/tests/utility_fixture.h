@@ -37,7 +37,9 @@ struct RunResult {
 class UtilityRig {
  public:
   explicit UtilityRig(std::string port, emulator::Faults faults = {}) : rig(std::move(port), std::move(faults)) {
-    const fs::path bin = std::getenv("TESSEL_BIN_DIR");
+    const char* binDir = std::getenv("TESSEL_BIN_DIR");  // set by ctest
+    EXPECT_NE(binDir, nullptr);
+    const fs::path bin = binDir ? binDir : ".";
     fs::create_directories(programDir());
     EXPECT_TRUE(platform::copyFile(bin / "QMV73ut.so", programDir() / "QMV73ut.so"));
     EXPECT_TRUE(platform::copyFile(bin / "QMV73ut.ini", programDir() / "QMV73ut.ini"));

@@ -73,7 +73,9 @@ Bytes rowReply(std::size_t row, std::uint8_t value) {
 class Sessions : public ::testing::Test {
  protected:
   void SetUp() override {
-    const fs::path bin = std::getenv("TESSEL_BIN_DIR");
+    const char* binDir = std::getenv("TESSEL_BIN_DIR");  // set by ctest
+    ASSERT_NE(binDir, nullptr);
+    const fs::path bin = binDir;
     fs::create_directories(dir / "prog");
     ASSERT_TRUE(platform::copyFile(bin / "QMV73ut.so", dir / "prog" / "QMV73ut.so"));
     ASSERT_TRUE(platform::copyFile(bin / "QMV73ut.ini", dir / "prog" / "QMV73ut.ini"));

@@ -32,7 +32,9 @@ const std::map<int, std::vector<int>> kDialogControls = {
 };
 
 TEST(UtilityResources, EveryReferenceIsThereInBothLanguages) {
-  const UtilityPaths paths{fs::path(std::getenv("TESSEL_BIN_DIR")) / "QMV73ut"};
+  const char* bin = std::getenv("TESSEL_BIN_DIR");  // set by ctest
+  ASSERT_NE(bin, nullptr);
+  const UtilityPaths paths{fs::path(bin) / "QMV73ut"};
   for (unsigned language : {2052u, 1033u}) {
     SCOPED_TRACE(language);
     platform::Locale locale;

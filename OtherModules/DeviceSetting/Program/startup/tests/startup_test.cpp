@@ -25,7 +25,9 @@ class UtilityStartup : public ::testing::Test {
     printer.port = "USB001";
     ASSERT_TRUE(root.addPrinter(printer));
     fs::create_directories(dir / "prog");
-    ASSERT_TRUE(platform::copyFile(fs::path(std::getenv("TESSEL_BIN_DIR")) / "QMV73ut.so", dir / "prog" / "QMV73ut.so"));
+    const char* bin = std::getenv("TESSEL_BIN_DIR");  // set by ctest
+    ASSERT_NE(bin, nullptr);
+    ASSERT_TRUE(platform::copyFile(fs::path(bin) / "QMV73ut.so", dir / "prog" / "QMV73ut.so"));
     env.programPath = dir / "prog" / "QMV73ut";
     env.root = root;
     env.boxes = &boxes;
