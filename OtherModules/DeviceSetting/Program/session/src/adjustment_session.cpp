@@ -218,6 +218,27 @@ bool AdjustmentSession::close(std::string* error) {
                               fields_[Tear].text(), error);
 }
 
+bool AdjustmentSession::acceptsText(AdjustmentField f, std::string_view text) const {
+  constexpr std::array<std::size_t, 3> kMaxLength = {6, 6, 5};
+  if (text.size() > kMaxLength.at(f)) return false;
+  const int maxDecimals = unit_.inches ? 2 : 1;
+  bool separator = false;
+  int decimals = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      if (separator && ++decimals > maxDecimals) return false;
+    } else if (c == unit_.separator) {
+      if (separator) return false;
+      separator = true;
+    } else if (!(c == '-' && i == 0)) {
+      return false;
+    }
+  }
+  const double value = std::strtod(withPoint(text, unit_.separator).c_str(), nullptr);
+  return value <= 999.9 && value >= -999.9;
+}
+
 bool AdjustmentSession::correctLimits(AdjustmentField f) {
   const std::string text = withPoint(fields_.at(f).text(), unit_.separator);
   if (text == "0.0" || text == "0.00") return false;

@@ -257,8 +257,21 @@ TEST_F(Sessions, AdjustmentRangesCorrectionsAndSteps) {
   EXPECT_NE(boxes.shown()[0].text.find(resources->string(3023)), std::string::npos);
   EXPECT_NE(boxes.shown()[0].text.find("( -10,0mm - 10,0mm )"), std::string::npos);
 
+  // The input filter, with a comma as the separator.
+  struct Edit {
+    AdjustmentField field;
+    const char* text;
+    bool accepted;
+  };
+  const Edit millimetres[] = {{Width, "1,5", true},   {Width, "1.5", false},    {Width, "12,34", false},
+                              {Width, "-150,0", true}, {Width, "1500,0", false}, {Width, "1-5", false},
+                              {Tear, "-10,0", true},  {Tear, "-10,00", false},  {Length, "-", true}};
+  for (const auto& e : millimetres) EXPECT_EQ(adjust.acceptsText(e.field, e.text), e.accepted) << e.text;
+
   adjust.setInches(true);
   EXPECT_EQ(adjust.text(Length), "0,00");
+  EXPECT_TRUE(adjust.acceptsText(Length, "0,12"));
+  EXPECT_FALSE(adjust.acceptsText(Length, "0,123"));
   EXPECT_EQ(adjust.limitThousandths(Width), 5910);
   adjust.setText(Length, "0,40");
   EXPECT_TRUE(adjust.correctLimits(Length));

@@ -62,6 +62,11 @@ class AdjustmentSession {
   // Close: the three texts into the printer's configuration file.
   bool close(std::string* error = nullptr);
 
+  // The input filter: whether a field's text may change to `text` (at most
+  // 6, 6, 5 characters; digits, one decimal separator, a leading minus; one
+  // decimal in millimetres, two in inches; within -999.9 .. 999.9).
+  bool acceptsText(AdjustmentField f, std::string_view text) const;
+
   // The focus leaves a field: its text replaced by "0.0" / "0.00" when empty
   // or zero, or by the limit it passes; true when it was replaced.
   bool correctLimits(AdjustmentField f);
