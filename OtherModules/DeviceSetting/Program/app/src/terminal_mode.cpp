@@ -133,7 +133,7 @@ class Runner {
     ctx_.resources = s.resources.get();
     ctx_.title = s.title;
     ctx_.boxes = &boxes;
-    ctx_.lines = spoolerLines();
+    ctx_.lines = spoolerLines({}, [this](const std::string& why) { portFailure_ = why; });
     ctx_.ansiCodePage = s.locale.ansiCodePage;
   }
 
@@ -155,6 +155,7 @@ class Runner {
       err_ << "QMV73ut: cannot write the configuration: " << error << "\n";
       return kExitFailed;
     }
+    notePortFailure(result);
     return result;
   }
 
@@ -174,6 +175,7 @@ class Runner {
     AdjustmentSession adjust(ctx_, s_.paths, o_.printer, s_.locale, spoolerCPortFactory(std::nullopt));
     adjust.initialise();
     const bool adjustments = adjust.read();
+    if (!adjustments && !adjust.portFailure().empty()) portFailure_ = adjust.portFailure();
     out_ << "AdWidth=" << adjust.text(Width) << "\nAdLength=" << adjust.text(Length) << "\nAdTear=" << adjust.text(Tear)
          << "\n";
     if (adjustments) adjust.close();
@@ -212,6 +214,7 @@ class Runner {
     for (const auto& [name, field] : names)
       if (const auto it = o_.values.find(name); it != o_.values.end()) adjust.setText(field, it->second);
     const bool ok = adjust.apply();
+    if (!ok && !adjust.portFailure().empty()) portFailure_ = adjust.portFailure();
     out_ << "AdWidth=" << adjust.text(Width) << "\nAdLength=" << adjust.text(Length) << "\nAdTear=" << adjust.text(Tear)
          << "\n";
     std::string error;
@@ -219,6 +222,7 @@ class Runner {
       err_ << "QMV73ut: cannot write the configuration: " << error << "\n";
       return kExitFailed;
     }
+    notePortFailure(ok ? kExitDone : kExitFailed);
     return ok ? kExitDone : kExitFailed;
   }
 
@@ -275,6 +279,10 @@ class Runner {
     return ok ? kExitDone : kExitFailed;
   }
 
+  void notePortFailure(int result) {
+    if (result != kExitDone && !portFailure_.empty()) err_ << "QMV73ut: port: " << portFailure_ << "\n";
+  }
+
   static void stripLineEnd(std::string& s) {
     while (!s.empty() && (s.back() == '\r' || s.back() == '\n')) s.pop_back();
   }
@@ -285,6 +293,7 @@ class Runner {
   std::ostream& err_;
   std::istream& in_;
   SessionContext ctx_;
+  std::string portFailure_;
 };
 
 }  // namespace

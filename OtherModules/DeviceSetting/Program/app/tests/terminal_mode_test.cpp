@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "portlayer/printer_lock.h"
 #include "utility_fixture.h"
 
 namespace tessel::utility::apptest {
@@ -206,6 +207,23 @@ TEST(UtilityStartupFiles, NoConfigurationAndNetworkPort) {
   const RunResult read = u.run({"--read"});
   EXPECT_TRUE(u.showed(read, 3073));
   EXPECT_EQ(u.run({"--export", (u.rig.dir.path() / "e.dat").string()}).code, 0);  // still works
+}
+
+}  // namespace
+}  // namespace tessel::utility::apptest
+
+namespace tessel::utility::apptest {
+namespace {
+
+TEST(UtilityBusy, APrinterHeldByAPrintJobFailsClearly) {
+  UtilityRig u("USB001");
+  std::unique_ptr<platform::DeviceLock> job;
+  ASSERT_EQ(portlayer::lockPrinterPort(u.rig.root, "USB001", 0, job), portlayer::LockOutcome::Acquired);
+  const RunResult r = u.run({"--apply", "Density=7"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(u.showed(r, 3071)) << r.err;
+  EXPECT_NE(r.err.find("printer busy"), std::string::npos) << r.err;
+  EXPECT_EQ(u.state().settings[Density], 0x80);
 }
 
 }  // namespace

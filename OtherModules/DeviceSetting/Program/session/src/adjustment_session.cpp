@@ -130,7 +130,10 @@ std::unique_ptr<AdjustmentSession::Channel> AdjustmentSession::openChannel(int& 
 }
 
 void AdjustmentSession::closeChannel(std::unique_ptr<Channel>& channel) {
-  if (channel && channel->port) channel->port->Close();
+  if (channel && channel->port) {
+    if (!channel->port->failure().empty()) portFailure_ = channel->port->failure();
+    channel->port->Close();
+  }
   channel.reset();
 }
 

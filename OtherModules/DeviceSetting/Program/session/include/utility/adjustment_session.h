@@ -55,6 +55,7 @@ class AdjustmentSession {
   void setText(AdjustmentField f, const std::string& text) { fields_.at(f).setText(text); }
   const char* unitLabel() const { return unit_.inches ? "\"" : "mm"; }
   int invalidField() const { return invalid_; }
+  const std::string& portFailure() const { return portFailure_; }
 
   // Read: 3073, 3071 or 3072. Apply: 3020, 3071, 3073 or 3150.
   bool read();
@@ -91,6 +92,7 @@ class AdjustmentSession {
   AdjustmentUnit unit_;
   std::array<TextField, 3> fields_;
   int invalid_ = 0;
+  std::string portFailure_;
 };
 
 }  // namespace tessel::utility

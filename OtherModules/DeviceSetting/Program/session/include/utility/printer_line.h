@@ -44,8 +44,9 @@ using LineFactory = std::function<std::unique_ptr<PrinterLine>(const std::string
 // The lines of the printers the spooler knows: a PrinterPort classified for
 // the printer. A line holds the printer's device lock from its first use
 // (USB) or from the redirection (serial) until it is destroyed or restored,
-// so no print job comes between a command's steps.
-LineFactory spoolerLines(PortEnvironment env = {});
+// so no print job comes between a command's steps. `noteFailure` hears why
+// a port operation last failed ("printer busy ..."), for a terminal.
+LineFactory spoolerLines(PortEnvironment env = {}, std::function<void(const std::string&)> noteFailure = {});
 
 // Runs `work` with the channel ready: a serial printer is pointed at
 // "FILE:", its port opened, closed afterwards and the printer pointed back
