@@ -16,11 +16,10 @@ std::uint32_t clampedTimeout(int ms) { return static_cast<std::uint32_t>(std::ma
 std::size_t QlfiloChannel::write(std::span<const std::uint8_t> bytes, int timeoutMs) {
   std::uint32_t count = 0;
   const std::uint32_t length = clampedLength(bytes.size());
-  if (!QlWrite(0, port_.c_str(), bytes.data(), length, &count, clampedTimeout(timeoutMs))) {
-    // Our library reports the partial count also on a time-out; another one
-    // may leave it undefined, so it is trusted only within the length.
-    return std::min<std::size_t>(count, length);
-  }
+  // A failed call still counts what went (our library reports a partial
+  // count on a time-out; another one leaves the zeroed count alone), so the
+  // next try resends only the rest and no byte reaches the printer twice.
+  QlWrite(0, port_.c_str(), bytes.data(), length, &count, clampedTimeout(timeoutMs));
   return std::min<std::size_t>(count, length);
 }
 

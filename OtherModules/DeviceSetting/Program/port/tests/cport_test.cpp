@@ -6,6 +6,9 @@
 #include <thread>
 
 #include "../../../../PortLayer/tests/emulator_rig.h"
+#include <csignal>
+
+#include "platform/child_process.h"
 #include "platform/code_page.h"
 #include "platform/serial_defaults.h"
 #include "utility/cport_com.h"
@@ -114,6 +117,55 @@ TEST(CPort, PrinterBusyWhileAnotherHolderHasTheDevice) {
     EXPECT_TRUE(waiting->Open()) << waiting->failure();
     release.join();
     EXPECT_TRUE(waiting->Close());
+  }
+}
+
+}  // namespace
+}  // namespace tessel::utility
+
+namespace tessel::utility {
+namespace {
+
+// A program terminated while it holds the serial port still points the
+// printer back at its own port.
+TEST(CPort, StopSignalGivesThePrinterItsPortBack) {
+  EmulatorRig rig("COM3:");
+  const auto helper = platform::currentProgramPath().parent_path() / "qmv73ut-stopped-session";
+  const auto result = platform::runChild({helper.string(), kPrinter, "COM3:"});
+  ASSERT_TRUE(result.started) << result.error;
+  EXPECT_FALSE(result.exited) << "exit code " << result.exitCode;
+  EXPECT_EQ(result.signal, SIGTERM);
+  EXPECT_EQ(rig.printerPort(), "COM3:");
+}
+
+}  // namespace
+}  // namespace tessel::utility
+
+namespace tessel::utility {
+namespace {
+
+// The printer stops taking bytes: a write fails once its deadline (1500 ms
+// serial, 2000 ms USB) has passed, not before and not much later.
+TEST(CPort, WriteToAPrinterThatStopsReadingFailsAtItsDeadline) {
+  struct Case {
+    const char* port;
+    long deadlineMs;
+  } cases[] = {{"COM3:", 1500}, {"USB001", 2000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.port);
+    emulator::Faults stuck;
+    stuck.stopReadingAfter = 0;
+    EmulatorRig rig(c.port, stuck);
+    auto port = CreatePort(platform::utf8ToUtf16(kPrinter), platform::utf8ToUtf16(c.port));
+    ASSERT_TRUE(port->Open()) << port->failure();
+    const std::vector<std::uint8_t> large(64 * 1024, 0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(port->Write(large.data(), static_cast<std::uint32_t>(large.size())));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_GE(took.count(), c.deadlineMs - 50);
+    EXPECT_LT(took.count(), c.deadlineMs + 1000);
+    EXPECT_TRUE(port->Close());
+    EXPECT_EQ(rig.printerPort(), c.port);
   }
 }
 
