@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "platform/instance_lock.h"
 
@@ -32,6 +33,8 @@ std::unique_ptr<ActivationListener> ActivationListener::listen(std::string_view 
     if (error) *error = "the activation socket path is too long: " + path;
     return nullptr;
   }
+  std::error_code ec;
+  std::filesystem::create_directories(lockDirectory(), ec);
   const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) {
     if (error) *error = "cannot create the activation socket: " + std::string(std::strerror(errno));
