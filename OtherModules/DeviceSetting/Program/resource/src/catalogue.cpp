@@ -46,7 +46,7 @@ struct Built {
         const ControlEntry& c = e.controls[k];
         controls[d].push_back({c.id, c.kind, c.x, c.y, c.width, c.height, c.style, pick(c.text), c.image});
       }
-      dialogs.push_back({e.id, pick(e.caption), e.width, e.height, english ? "MS Shell Dlg" : "宋体", 9,
+      dialogs.push_back({e.id, pick(e.caption), e.width, e.height, english ? "Sans Serif" : "宋体", 9,
                          e.controlCount, controls[d].data()});
     }
     icon32 = drawIcon(32);
