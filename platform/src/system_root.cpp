@@ -138,6 +138,7 @@ Locale SystemRoot::locale() const {
   l.measurementSystem = static_cast<int>(doc.getInt("Locale", "MeasurementSystem", l.measurementSystem));
   l.decimalSeparator = doc.getString("Locale", "DecimalSeparator", l.decimalSeparator);
   l.ansiCodePage = static_cast<unsigned>(doc.getInt("Locale", "AnsiCodePage", l.ansiCodePage));
+  l.language = static_cast<unsigned>(doc.getInt("Locale", "Language", l.language) & 0xFFFF);
   l.computerName = doc.getString("Machine", "ComputerName", l.computerName);
   l.userName = doc.getString("Machine", "UserName", l.userName);
   return l;
@@ -150,6 +151,7 @@ bool SystemRoot::setLocale(const Locale& l, std::string* error) const {
   // Quoted so that a blank or empty separator survives the trimming.
   doc.set("Locale", "DecimalSeparator", "\"" + l.decimalSeparator + "\"");
   doc.set("Locale", "AnsiCodePage", std::to_string(l.ansiCodePage));
+  doc.set("Locale", "Language", std::to_string(l.language));
   doc.set("Machine", "ComputerName", l.computerName);
   doc.set("Machine", "UserName", l.userName);
   return file.save(doc, error);

@@ -87,6 +87,11 @@ struct ResourceCatalogue {
 
 inline constexpr std::uint32_t kResourceCatalogueVersion = 1;
 inline constexpr const char* kResourceCatalogueEntry = "GetResourceCatalogue";
+// A library that holds a further language exports its catalogue under the
+// entry name followed by the language number, for English this one.
+inline constexpr const char* kResourceCatalogueEnglishEntry = "GetResourceCatalogue1033";
+inline constexpr std::uint16_t kLanguageEnglish = 1033;
+inline constexpr std::uint16_t kLanguageChinese = 2052;
 
 using GetResourceCatalogueFn = const ResourceCatalogue* (*)();
 

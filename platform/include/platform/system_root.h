@@ -2,7 +2,7 @@
 // installed on (named by the environment variable TESSEL_ROOT). It holds
 //
 //   locale.ini            [Locale] MeasurementSystem (0 metric, 1 US),
-//                         DecimalSeparator, AnsiCodePage;
+//                         DecimalSeparator, AnsiCodePage, Language;
 //                         [Machine] ComputerName, UserName
 //   registry.ini          one section per registry key ("HKLM\SOFTWARE\..."),
 //                         values typed as "dword:N", "sz:TEXT" or "hex:0A0B.."
@@ -52,6 +52,7 @@ struct Locale {
   int measurementSystem = 0;  // 0 metric, 1 US
   std::string decimalSeparator = ".";
   unsigned ansiCodePage = 1252;
+  unsigned language = 2052;  // the user's language (2052 simplified Chinese, 1033 English)
   std::string computerName = "TESSELHOST";
   std::string userName = "user";
 };

@@ -38,9 +38,14 @@ const DialogControl* DialogTemplate::control(int controlId) const {
 Resources::~Resources() = default;
 
 std::unique_ptr<Resources> Resources::load(const std::filesystem::path& library, std::string* error) {
+  return load(library, kResourceCatalogueEntry, error);
+}
+
+std::unique_ptr<Resources> Resources::load(const std::filesystem::path& library, const char* entryName,
+                                           std::string* error) {
   auto lib = platform::SharedLibrary::load(library, error);
   if (!lib) return nullptr;
-  auto entry = lib->function<GetResourceCatalogueFn>(kResourceCatalogueEntry);
+  auto entry = lib->function<GetResourceCatalogueFn>(entryName);
   if (!entry) {
     fail(error, "no resource catalogue in " + library.string());
     return nullptr;

@@ -53,6 +53,10 @@ class Resources {
   // Loads the resource library ("X.dll" stands for "X.so") and reads its
   // catalogue; nothing, with `error`, when either fails.
   static std::unique_ptr<Resources> load(const std::filesystem::path& library, std::string* error = nullptr);
+  // The same through another catalogue entry of the library (a further
+  // language); nothing when the library has no such entry.
+  static std::unique_ptr<Resources> load(const std::filesystem::path& library, const char* entryName,
+                                         std::string* error);
   // Reads a catalogue already in memory (the library's own, or a test's).
   static std::unique_ptr<Resources> fromCatalogue(const ResourceCatalogue* catalogue, std::string* error = nullptr);
   ~Resources();
