@@ -2,7 +2,9 @@
 
 #include <chrono>
 
+#include "job_stream.h"
 #include "langmon/port_monitor.h"
+#include "platform/device_lock.h"
 #include "platform/files.h"
 #include "platform/shared_library.h"
 
@@ -11,6 +13,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr std::size_t kChunk = 65536;
+constexpr int kLockWaitMs = 10 * 60 * 1000;  // another job on the same printer
+
+std::string labelsPrinted(std::uint32_t labels) {
+  return "; " + std::to_string(labels) + (labels == 1 ? " label was" : " labels were") + " printed";
+}
 
 // Writes all bytes with `writeSome`, giving up when nothing moves for
 // `timeoutMs`. writeSome returns the count taken, or -1 on failure.
@@ -50,11 +57,23 @@ bool deliverRaw(const platform::SystemRoot& root, const platform::PrinterInfo& p
     *error = "port " + printer.port + " has no device in the port map";
     return false;
   }
+  // The whole job holds the device, so that no other job's bytes come between.
+  std::unique_ptr<platform::DeviceLock> lock;
+  if (platform::DeviceLock::acquire(*devicePath, kLockWaitMs, lock, error) != platform::DeviceLock::Status::Acquired)
+    return false;
   auto device = platform::PortDevice::open(*devicePath, error);
   if (!device) return false;
-  return writeAll(
-      bytes, timeoutMs, [&](std::span<const std::uint8_t> b) { return device->write(b, 50); }, error,
-      "port " + printer.port + " (" + devicePath->string() + ")");
+  langmon::LabelCounter labels;
+  const bool ok = writeAll(
+      bytes, timeoutMs,
+      [&](std::span<const std::uint8_t> b) -> std::int64_t {
+        const auto n = device->write(b, 50);
+        if (n > 0) labels.take(b.first(static_cast<std::size_t>(n)));
+        return n;
+      },
+      error, "port " + printer.port + " (" + devicePath->string() + ")");
+  if (!ok) *error += labelsPrinted(labels.labels());
+  return ok;
 }
 
 // A monitor name is a plain file name of the driver's subfolder: nothing that
@@ -101,6 +120,9 @@ bool deliverThroughMonitor(const platform::SystemRoot& root, const platform::Pri
       *error = "language monitor " + monitorName + " could not finish the job on port " + printer.port;
       ok = false;
     }
+    using LabelsSent = uint32_t (*)(void*);
+    if (!ok)
+      if (auto labelsSent = library->function<LabelsSent>("TesselMonitorLabelsSent")) *error += labelsPrinted(labelsSent(port));
   }
   monitor->closePort(port);
   return ok;

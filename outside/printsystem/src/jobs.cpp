@@ -87,16 +87,18 @@ uint32_t StartDocPrinterW(PsHandle printer, uint32_t level, const PsDocInfo1* do
   job->submitted = platform::fileTimeNow();
   std::string error;
   std::lock_guard lock(g_lock);
-  // Job ids are unique within the root: a spool file left by another process
-  // keeps its id taken.
-  for (;; ++g_nextJobId) {
+  // Job ids are unique within the root: the spool file is created
+  // exclusively, so an id that another process took (or left a spool file
+  // for) is skipped.
+  for (int tries = 0;; ++g_nextJobId, ++tries) {
     job->id = g_nextJobId;
     job->spoolFile = spoolDir / ("job-" + std::to_string(job->id) + ".spl");
-    if (!platform::fileExists(job->spoolFile)) break;
+    bool taken = false;
+    job->spool = platform::PortDevice::create(job->spoolFile, &taken, &error);
+    if (job->spool) break;
+    if (!taken || tries >= 100000) return fail(platform::kErrorAccessDenied);
   }
   ++g_nextJobId;
-  job->spool = platform::PortDevice::open(job->spoolFile, &error);
-  if (!job->spool) return fail(platform::kErrorAccessDenied);
   g_jobs[job->id] = job;
   printer->jobId = job->id;
   printer->lastDeliveryError.clear();
