@@ -89,15 +89,17 @@ class E2eRoot {
   }
 
   // Prints page files already written; the program's result. Safe to call
-  // from several threads at once.
+  // from several threads at once. `options` go in front of the pages.
   platform::ChildResult printFiles(const std::string& printer, const std::string& document,
-                                   const std::vector<std::filesystem::path>& pages, bool quiet = false) const {
+                                   const std::vector<std::filesystem::path>& pages, bool quiet = false,
+                                   const std::vector<std::string>& options = {}) const {
     std::vector<std::string> argv{(binDir() / "tessel-print").string(), "--root", dir().string(), "--printer",
                                   printer, "--doc", document};
+    argv.insert(argv.end(), options.begin(), options.end());
     for (const auto& page : pages) argv.push_back(page.string());
-    platform::ChildOptions options;
-    options.discardOutput = quiet;
-    return platform::runChild(argv, options);
+    platform::ChildOptions child;
+    child.discardOutput = quiet;
+    return platform::runChild(argv, child);
   }
 
  private:
