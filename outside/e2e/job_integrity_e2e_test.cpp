@@ -196,5 +196,55 @@ TEST(JobIntegrity, JobsCutOffByAPrinterThatDiesArePrintedWholeOrReportFailed) {
   EXPECT_GT(failed, 0) << "the jobs after the printer died fail";
 }
 
+// A slow line keeps taking bytes: a job far longer than the monitor's queue
+// prints whole, though the delivery gives up after a short time without
+// progress.
+TEST(JobIntegrity, SlowLinePrintsALongJobWhole) {
+  E2eRoot root;
+  const auto pages = writePages(root, 5);  // about 430 KB on a USB port
+  const auto reference = referenceLabels(root, pages);
+  ASSERT_EQ(reference.size(), pages.size());
+  root.addPrinter(kPrinter, "USB001", {}, platform::kPrinterAttributeBidi);
+  EXPECT_TRUE(root.root().setPrinterData(kPrinter, "DeliveryTimeout", platform::TypedValue::ofDword(300), "Spooler"));
+  emulator::Faults faults;
+  faults.slowLineBaud = 1'000'000;
+  auto printer = startPrinter(root, faults);
+  ASSERT_TRUE(printer);
+
+  EXPECT_TRUE(root.printFiles(kPrinter, "Long", pages).succeeded());
+  waitForLabels(*printer, 5, std::chrono::seconds(10));
+  printer->stop();
+  ASSERT_EQ(printer->state().labelsPrinted, 5u);
+  const auto shown = pagesOf(printedLabels(printer->labelFolder(), 5), reference);
+  EXPECT_EQ(shown, (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+// The most copies of a long page to a printer that stops reading: the job
+// fails in time, reported by the program rather than ending it (no memory
+// for all copies at once), and leaves no spool file behind.
+TEST(JobIntegrity, MostCopiesOfALongPageFailCleanlyOnAStalledPrinter) {
+  E2eRoot root;
+  const auto pages = writePages(root, 1, 800, 2400);
+  emulator::Faults faults;
+  faults.stopReadingAfter = 100'000;
+  auto printer = startPrinter(root, faults);
+  ASSERT_TRUE(printer);
+  struct Case {
+    const char* name;
+    std::uint32_t attributes;
+  } cases[] = {{"direct path", 0}, {"spooler path", platform::kPrinterAttributeBidi}};
+  for (const auto& c : cases) {
+    root.addPrinter(kPrinter, "USB001", {}, c.attributes);
+    EXPECT_TRUE(root.root().setPrinterData(kPrinter, "DeliveryTimeout", platform::TypedValue::ofDword(300), "Spooler"));
+    const auto start = Clock::now();
+    const auto result = root.printFiles(kPrinter, c.name, pages, false, {"--copies", "9999"});
+    EXPECT_TRUE(result.exited) << c.name << " ended by signal " << result.signal;
+    EXPECT_EQ(result.exitCode, 1) << c.name;
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(30)) << c.name;
+    std::error_code ec;
+    EXPECT_TRUE(fs::is_empty(root.dir() / "spool", ec)) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace tessel::e2e
