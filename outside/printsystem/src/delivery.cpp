@@ -6,6 +6,7 @@
 #include "langmon/port_monitor.h"
 #include "platform/device_lock.h"
 #include "platform/files.h"
+#include "platform/safe_names.h"
 #include "platform/shared_library.h"
 
 namespace tessel::printsystem {
@@ -76,17 +77,11 @@ bool deliverRaw(const platform::SystemRoot& root, const platform::PrinterInfo& p
   return ok;
 }
 
-// A monitor name is a plain file name of the driver's subfolder: nothing that
-// could lead elsewhere.
-bool plainFileName(const std::string& name) {
-  return !name.empty() && name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
-         name != "." && name != "..";
-}
-
 bool deliverThroughMonitor(const platform::SystemRoot& root, const platform::PrinterInfo& printer, const Job& job,
                            const std::string& monitorName, std::span<const std::uint8_t> bytes, unsigned timeoutMs,
                            std::string* error) {
-  if (!plainFileName(monitorName)) {
+  // A plain file name of the driver's subfolder: nothing that could lead elsewhere.
+  if (!platform::isPlainFileName(monitorName)) {
     *error = "language monitor name is not a file name: " + monitorName;
     return false;
   }
