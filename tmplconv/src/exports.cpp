@@ -12,6 +12,7 @@
 #include "lx3_file.h"
 #include "message_set_lx3.h"
 #include "pkf_package.h"
+#include "platform/file_kind.h"
 #include "platform/files.h"
 #include "template_lx3.h"
 #include "tmplconv/qmcn9265.h"
@@ -32,6 +33,14 @@ int guarded(F f) {
     state().lastError = kErrNoObjects;
   }
   return 0;
+}
+
+// A document is read from a regular file and written to one (or a new
+// name): a folder, a device or a link is refused. A missing input is left to
+// the conversion, which reports it its own way.
+bool usablePaths(const char* in, const char* out) {
+  return in && out && (!tessel::platform::fileExists(in) || !tessel::platform::inputFileProblem(in)) &&
+         !tessel::platform::outputFileProblem(out);
 }
 
 void copyLabel(char* to, const char* label) {
@@ -98,7 +107,7 @@ TMPLCONV_EXPORT int CnvTmfToLx3(const char* templatePath, const char* lx3Path) {
   s.lastError = 0;
   s.warning = false;
   return guarded([&] {
-    if (!templatePath || !lx3Path) {
+    if (!usablePaths(templatePath, lx3Path)) {
       s.lastError = kErrNoObjects;
       return 0;
     }
@@ -122,7 +131,7 @@ TMPLCONV_EXPORT int CnvBmpToLx3(const char* bitmapPath, const char* lx3Path) {
   auto& s = state();
   s.lastError = 0;
   return guarded([&] {
-    if (!bitmapPath || !lx3Path) {
+    if (!usablePaths(bitmapPath, lx3Path)) {
       s.lastError = kErrNoObjects;
       return 0;
     }
@@ -140,7 +149,7 @@ TMPLCONV_EXPORT int CnvCsvToLx3(const char* databasePath, const char* lx3Path) {
   auto& s = state();
   s.lastError = 0;
   return guarded([&] {
-    if (!databasePath || !lx3Path) {
+    if (!usablePaths(databasePath, lx3Path)) {
       s.lastError = kErrNoObjects;
       return 0;
     }
@@ -158,7 +167,7 @@ TMPLCONV_EXPORT int CnvMgtToLx3(const char* messagePath, const char* lx3Path) {
   auto& s = state();
   s.lastError = 0;
   return guarded([&] {
-    if (!messagePath || !lx3Path) {
+    if (!usablePaths(messagePath, lx3Path)) {
       s.lastError = kErrNoObjects;
       return 0;
     }
@@ -179,7 +188,7 @@ TMPLCONV_EXPORT int CnvLx3ToMgt(const char*, const char*) {
 }
 
 TMPLCONV_EXPORT int CnvTmfToPkf(const char* templatePath, const char* pkfPath) {
-  if (!templatePath || !pkfPath) {
+  if (!usablePaths(templatePath, pkfPath)) {
     state().lastError = kErrNoObjects;
     return 0;
   }
@@ -202,7 +211,7 @@ TMPLCONV_EXPORT int CnvTmfToPkf(const char* templatePath, const char* pkfPath) {
 TMPLCONV_EXPORT int CnvLx3ToPkf(const char* lx3Path, const char* pkfPath) {
   state().lastError = 0;
   return guarded([&] {
-    if (!lx3Path || !pkfPath || !packageLx3File(lx3Path, pkfPath, libraryMessageBoxes())) {
+    if (!usablePaths(lx3Path, pkfPath) || !packageLx3File(lx3Path, pkfPath, libraryMessageBoxes())) {
       state().lastError = kErrNoObjects;
       return 0;
     }
