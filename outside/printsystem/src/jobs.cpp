@@ -1,6 +1,7 @@
 // Jobs: start, spool (WritePrinter), cancel, job information, and the end of
 // a job with its delivery to the printer's port.
 #include <cstring>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <new>
@@ -71,7 +72,7 @@ bool engineDeviceCancelled(PsHdev hdev) {
 
 extern "C" {
 
-uint32_t StartDocPrinterW(PsHandle printer, uint32_t level, const PsDocInfo1* doc) {
+uint32_t StartDocPrinterW(PsHandle printer, uint32_t level, const PsDocInfo1* doc) try {
   if (!printer || level != 1 || !doc) return fail(platform::kErrorInvalidParameter);
   auto root = currentRoot();
   if (!root) return fail(platform::kErrorPathNotFound);
@@ -103,9 +104,11 @@ uint32_t StartDocPrinterW(PsHandle printer, uint32_t level, const PsDocInfo1* do
   printer->jobId = job->id;
   printer->lastDeliveryError.clear();
   return job->id;
+} catch (...) {
+  return fail(platform::kErrorNotEnoughMemory);
 }
 
-PsBool WritePrinter(PsHandle printer, const void* data, uint32_t count, uint32_t* written) {
+PsBool WritePrinter(PsHandle printer, const void* data, uint32_t count, uint32_t* written) try {
   if (written) *written = 0;
   if (!printer || (!data && count)) return fail(platform::kErrorInvalidParameter);
   std::lock_guard lock(g_lock);
@@ -125,6 +128,8 @@ PsBool WritePrinter(PsHandle printer, const void* data, uint32_t count, uint32_t
   job->bytes += count;
   if (written) *written = count;
   return 1;
+} catch (...) {
+  return fail(platform::kErrorNotEnoughMemory);
 }
 
 PsBool EndDocPrinter(PsHandle printer) {
@@ -144,7 +149,14 @@ PsBool EndDocPrinter(PsHandle printer) {
   } else if (!root) {
     error = "no system root";
   } else {
-    ok = deliverJob(*root, printer->info, *job, &error);
+    // Nothing thrown leaves the print system: the job fails and is cleaned up.
+    try {
+      ok = deliverJob(*root, printer->info, *job, &error);
+    } catch (const std::exception& e) {
+      error = "delivering job " + std::to_string(job->id) + " failed: " + e.what();
+    } catch (...) {
+      error = "delivering job " + std::to_string(job->id) + " failed";
+    }
   }
   platform::deleteFile(job->spoolFile);
   std::lock_guard lock(g_lock);
