@@ -63,8 +63,11 @@ class E2eRoot {
 
   // A printer with the language monitor on `port`; `portFile`, when given,
   // is where the port's bytes land.
-  void addPrinter(const std::string& name, const std::string& port, const std::filesystem::path& portFile = {}) {
-    EXPECT_TRUE(root_.addPrinter({name, port, kPrinter, "QMV73ed.qld", 0}));
+  // `attributes` with the bidirectional bit sends the job through the spooler
+  // rather than the driver's direct path.
+  void addPrinter(const std::string& name, const std::string& port, const std::filesystem::path& portFile = {},
+                  std::uint32_t attributes = 0) {
+    EXPECT_TRUE(root_.addPrinter({name, port, kPrinter, "QMV73ed.qld", attributes}));
     if (!portFile.empty()) {
       EXPECT_TRUE(root_.setPortDevice(port, portFile));
     }
@@ -83,6 +86,20 @@ class E2eRoot {
     const auto result = platform::runChild(argv);
     EXPECT_TRUE(result.started) << result.error;
     return result.succeeded();
+  }
+
+  // Prints page files already written; the program's result. Safe to call
+  // from several threads at once. `options` go in front of the pages.
+  platform::ChildResult printFiles(const std::string& printer, const std::string& document,
+                                   const std::vector<std::filesystem::path>& pages, bool quiet = false,
+                                   const std::vector<std::string>& options = {}) const {
+    std::vector<std::string> argv{(binDir() / "tessel-print").string(), "--root", dir().string(), "--printer",
+                                  printer, "--doc", document};
+    argv.insert(argv.end(), options.begin(), options.end());
+    for (const auto& page : pages) argv.push_back(page.string());
+    platform::ChildOptions child;
+    child.discardOutput = quiet;
+    return platform::runChild(argv, child);
   }
 
  private:

@@ -1,5 +1,6 @@
 #include "common/ascii_text.h"
 #include "platform/ini_file.h"
+#include "platform/safe_names.h"
 
 #include <limits>
 
@@ -173,7 +174,12 @@ IniDocument IniDocument::sectionDocument(std::string_view section) const {
   return IniDocument(text_.substr(from, to - from));
 }
 
+bool fitsOnIniLine(std::string_view text) { return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos; }
+
+// A text with a line break would add lines of its own (keys, sections): such
+// an edit is not made.
 void IniDocument::set(std::string_view section, std::string_view key, std::string_view value) {
+  if (!fitsOnIniLine(section) || !fitsOnIniLine(key) || !fitsOnIniLine(value)) return;
   const auto lines = splitLines(text_);
   const std::string nl(newlineOf(text_));
   std::string entry = std::string(key) + "=" + std::string(value);
@@ -251,6 +257,10 @@ std::optional<IniDocument> loadForEdit(const std::filesystem::path& path, std::s
 bool IniFile::set(std::string_view section, std::string_view key, std::string_view value, std::string* error) {
   auto doc = loadForEdit(path_, error);
   if (!doc) return false;
+  if (!fitsOnIniLine(section) || !fitsOnIniLine(key) || !fitsOnIniLine(value)) {
+    if (error) *error = "a line break cannot be stored in " + path_.string() + " [" + std::string(section) + "]";
+    return false;
+  }
   doc->set(section, key, value);
   return save(*doc, error);
 }

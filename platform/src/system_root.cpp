@@ -1,5 +1,6 @@
 #include "common/ascii_text.h"
 #include "platform/system_root.h"
+#include "platform/safe_names.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -147,6 +148,8 @@ Locale SystemRoot::locale() const {
 bool SystemRoot::setLocale(const Locale& l, std::string* error) const {
   IniFile file(dir_ / "locale.ini");
   IniDocument doc = file.load();
+  for (const auto* text : {&l.decimalSeparator, &l.computerName, &l.userName})
+    if (!fitsOnIniLine(*text)) return setError(error, "a locale text holds a line break");
   doc.set("Locale", "MeasurementSystem", std::to_string(l.measurementSystem));
   // Quoted so that a blank or empty separator survives the trimming.
   doc.set("Locale", "DecimalSeparator", "\"" + l.decimalSeparator + "\"");
@@ -197,8 +200,27 @@ std::optional<PrinterInfo> SystemRoot::printer(std::string_view name) const {
   return std::nullopt;
 }
 
+std::optional<std::string> printerNameProblem(std::string_view name) {
+  if (name.empty()) return "a printer needs a name";
+  // A name that looks like another (a leading blank) or that cannot be shown
+  // or stored on one line (control characters) is refused.
+  if (name.front() == ' ') return "the printer name \"" + std::string(name) + "\" begins with a blank";
+  for (const char c : name)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return "the printer name holds a control character";
+  return std::nullopt;
+}
+
+bool isPlainFileName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string_view::npos &&
+         fitsOnIniLine(name);
+}
+
 bool SystemRoot::addPrinter(const PrinterInfo& info, std::string* error) const {
-  if (info.name.empty()) return setError(error, "a printer needs a name");
+  if (auto problem = printerNameProblem(info.name)) return setError(error, *problem);
+  if (!info.dataFile.empty() && !isPlainFileName(info.dataFile))
+    return setError(error, "the data file \"" + info.dataFile + "\" is not a file name of the driver folder");
+  if (!fitsOnIniLine(info.port) || !fitsOnIniLine(info.driverName))
+    return setError(error, "a port or driver name cannot hold a line break");
   const fs::path folder = findPrinterFolder(info.name).value_or(printerFolder(info.name));
   std::error_code ec;
   fs::create_directories(folder, ec);

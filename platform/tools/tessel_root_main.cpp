@@ -1,10 +1,14 @@
 // tessel-root: creates and edits a system root (the folder that stands for
 // the machine the software is installed on).
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/code_page.h"
 #include "platform/files.h"
 #include "platform/system_root.h"
 
@@ -64,6 +68,21 @@ int report(bool ok, const std::string& error) {
   return 1;
 }
 
+// A whole number from `low` to `high` (decimal or 0x hex); a message on
+// stderr otherwise.
+std::optional<std::uint64_t> number(const std::string& what, const std::string& text, std::uint64_t low,
+                                    std::uint64_t high) {
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long v = text.empty() || text[0] == '-' ? 0 : std::strtoull(text.c_str(), &end, 0);
+  if (text.empty() || text[0] == '-' || !end || *end || errno == ERANGE || v < low || v > high) {
+    std::fprintf(stderr, "tessel-root: %s must be a number from %llu to %llu, not \"%s\"\n", what.c_str(),
+                 static_cast<unsigned long long>(low), static_cast<unsigned long long>(high), text.c_str());
+    return std::nullopt;
+  }
+  return v;
+}
+
 std::optional<TypedValue> typed(const std::string& text) {
   auto v = TypedValue::parse(text);
   if (!v) std::fprintf(stderr, "tessel-root: not a typed value: %s (dword:N, sz:TEXT or hex:BYTES)\n", text.c_str());
@@ -109,8 +128,22 @@ int main(int argc, char** argv) {
     Locale l = root->locale();
     bool has = false;
     std::string v = option(args, "--codepage", &has);
-    if (has) l.ansiCodePage = static_cast<unsigned>(std::stoul(v));
+    if (has) {
+      auto cp = number("--codepage", v, 1, 65535);
+      if (!cp) return 2;
+      // A code page nothing can convert would silently break every later
+      // text conversion of the root's programs.
+      if (!tessel::platform::toAnsi(u"A", static_cast<unsigned>(*cp))) {
+        std::fprintf(stderr, "tessel-root: code page %s is not known on this system\n", v.c_str());
+        return 2;
+      }
+      l.ansiCodePage = static_cast<unsigned>(*cp);
+    }
     v = option(args, "--measurement", &has);
+    if (has && v != "us" && v != "metric") {
+      std::fprintf(stderr, "tessel-root: --measurement is metric or us, not \"%s\"\n", v.c_str());
+      return 2;
+    }
     if (has) l.measurementSystem = v == "us" ? 1 : 0;
     v = option(args, "--decimal", &has);
     if (has) l.decimalSeparator = v;
@@ -122,8 +155,13 @@ int main(int argc, char** argv) {
     info.port = option(args, "--port");
     info.driverName = option(args, "--driver");
     info.dataFile = option(args, "--data-file");
-    const std::string attrs = option(args, "--attributes");
-    if (!attrs.empty()) info.attributes = static_cast<std::uint32_t>(std::stoul(attrs, nullptr, 0));
+    bool hasAttributes = false;
+    const std::string attrs = option(args, "--attributes", &hasAttributes);
+    if (hasAttributes) {
+      auto a = number("--attributes", attrs, 0, UINT32_MAX);
+      if (!a) return 2;
+      info.attributes = static_cast<std::uint32_t>(*a);
+    }
     if (args.size() != 1 || info.port.empty()) return usage();
     info.name = args[0];
     if (info.driverName.empty()) info.driverName = "Halvard Tessel-730";

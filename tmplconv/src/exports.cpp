@@ -13,6 +13,7 @@
 #include "message_set_lx3.h"
 #include "pkf_package.h"
 #include "platform/export_guard.h"
+#include "platform/file_kind.h"
 #include "platform/files.h"
 #include "template_lx3.h"
 #include "tmplconv/qmcn9265.h"
@@ -31,6 +32,14 @@ const tessel::platform::ExportErrors kLibraryErrors{&setLibraryError, static_cas
 template <typename F>
 int guarded(F f) {
   return tessel::platform::guardExport(0, kLibraryErrors, f);
+}
+
+// A document is read from a regular file and written to one (or a new
+// name): a folder, a device or a link is refused. A missing input is left to
+// the conversion, which reports it its own way.
+bool usablePaths(const char* in, const char* out) {
+  return in && out && (!tessel::platform::fileExists(in) || !tessel::platform::inputFileProblem(in)) &&
+         !tessel::platform::outputFileProblem(out);
 }
 
 void copyLabel(char* to, const char* label) {
@@ -97,7 +106,7 @@ TMPLCONV_EXPORT int CnvTmfToLx3(const char* templatePath, const char* lx3Path) {
   s.lastError = 0;
   s.warning = false;
   return guarded([&] {
-    if (!templatePath || !lx3Path) {
+    if (!usablePaths(templatePath, lx3Path)) {
       s.lastError = kErrNoObjects;
       return 0;
     }
@@ -121,7 +130,7 @@ TMPLCONV_EXPORT int CnvBmpToLx3(const char* bitmapPath, const char* lx3Path) {
   auto& s = state();
   s.lastError = 0;
   return guarded([&] {
-    if (!bitmapPath || !lx3Path) {
+    if (!usablePaths(bitmapPath, lx3Path)) {
       s.lastError = kErrNoObjects;
       return 0;
     }
@@ -139,7 +148,7 @@ TMPLCONV_EXPORT int CnvCsvToLx3(const char* databasePath, const char* lx3Path) {
   auto& s = state();
   s.lastError = 0;
   return guarded([&] {
-    if (!databasePath || !lx3Path) {
+    if (!usablePaths(databasePath, lx3Path)) {
       s.lastError = kErrNoObjects;
       return 0;
     }
@@ -157,7 +166,7 @@ TMPLCONV_EXPORT int CnvMgtToLx3(const char* messagePath, const char* lx3Path) {
   auto& s = state();
   s.lastError = 0;
   return guarded([&] {
-    if (!messagePath || !lx3Path) {
+    if (!usablePaths(messagePath, lx3Path)) {
       s.lastError = kErrNoObjects;
       return 0;
     }
@@ -178,7 +187,7 @@ TMPLCONV_EXPORT int CnvLx3ToMgt(const char*, const char*) {
 }
 
 TMPLCONV_EXPORT int CnvTmfToPkf(const char* templatePath, const char* pkfPath) {
-  if (!templatePath || !pkfPath) {
+  if (!usablePaths(templatePath, pkfPath)) {
     state().lastError = kErrNoObjects;
     return 0;
   }
@@ -201,7 +210,7 @@ TMPLCONV_EXPORT int CnvTmfToPkf(const char* templatePath, const char* pkfPath) {
 TMPLCONV_EXPORT int CnvLx3ToPkf(const char* lx3Path, const char* pkfPath) {
   state().lastError = 0;
   return guarded([&] {
-    if (!lx3Path || !pkfPath || !packageLx3File(lx3Path, pkfPath, libraryMessageBoxes())) {
+    if (!usablePaths(lx3Path, pkfPath) || !packageLx3File(lx3Path, pkfPath, libraryMessageBoxes())) {
       state().lastError = kErrNoObjects;
       return 0;
     }

@@ -3,6 +3,7 @@
 
 #include "fixtures.h"
 #include "platform/environment.h"
+#include "platform/port_device.h"
 #include "platform/shared_library.h"
 #include "platform/system_root.h"
 #include "tmplconv/qmcn9265.h"
@@ -153,6 +154,37 @@ TEST_F(Exports, TransferPackages) {
   EXPECT_EQ(lastError(), 11);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "other.pkf"));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "other.LX3"));
+}
+
+// Documents come from regular files and go to regular files: a folder is
+// not read as a file, and a link or a device in the output's place is
+// neither followed nor replaced.
+TEST_F(Exports, FoldersLinksAndDevicesAreRefused) {
+  testing::writeText(dir_ / "label.tmf",
+                     "[Template]\nPrinterID=9265\nPaperID=1\nUnit=203\nSize=400,0\nTextNum=1\n[Text1]\nRect=0,0,100,50\nText=AB\n");
+  ASSERT_EQ(convert("CnvTmfToLx3", dir_ / "label.tmf", dir_ / "label.lx3"), 1);
+  std::filesystem::create_directory(dir_ / "folder");
+  testing::writeText(dir_ / "kept.txt", "kept");
+  std::filesystem::create_symlink(dir_ / "kept.txt", dir_ / "link.pkf");
+  const auto pipe = platform::NamedPipe::create(dir_ / "pipe.lx3");
+  ASSERT_TRUE(pipe);
+  struct Case {
+    const char* name;
+    const char* function;
+    std::filesystem::path in, out;
+  } cases[] = {
+      {"folder as input", "CnvLx3ToPkf", dir_ / "folder", dir_ / "out.pkf"},
+      {"link as output", "CnvLx3ToPkf", dir_ / "label.lx3", dir_ / "link.pkf"},
+      {"pipe as output", "CnvTmfToLx3", dir_ / "label.tmf", dir_ / "pipe.lx3"},
+      {"folder as template", "CnvTmfToLx3", dir_ / "folder", dir_ / "out.lx3"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(convert(c.function, c.in, c.out), 0) << c.name;
+    EXPECT_NE(lastError(), 0) << c.name;
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "link.pkf"));
+  EXPECT_EQ(testing::readBytes(dir_ / "kept.txt").size(), 4u);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "out.pkf"));
 }
 
 TEST_F(Exports, PackageMessagesReachTheHostHandler) {

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "platform/environment.h"
+#include "platform/file_kind.h"
+#include "platform/files.h"
 #include "platform/shared_library.h"
 #include "tmplconv/qmcn9265.h"
 
@@ -51,6 +53,15 @@ int main(int argc, char** argv) {
       {"mgt2lx3", "CnvMgtToLx3"}, {"tmf2pkf", "CnvTmfToPkf"}, {"lx32pkf", "CnvLx3ToPkf"}};
   const auto which = exports.find(command);
   if (which == exports.end()) return usage();
+
+  const bool inputThere = tessel::platform::fileExists(in);
+  for (const auto& problem : {inputThere ? tessel::platform::inputFileProblem(in) : std::nullopt,
+                              tessel::platform::outputFileProblem(out)}) {
+    if (problem) {
+      std::fprintf(stderr, "tmplconv: %s\n", problem->c_str());
+      return 1;
+    }
+  }
 
   if (!root.empty()) tessel::platform::setEnvironmentVariable("TESSEL_ROOT", fs::absolute(root).string());
   if (!codePage.empty()) tessel::platform::setEnvironmentVariable("TESSEL_ANSI_CODEPAGE", codePage);

@@ -4,6 +4,7 @@
 
 #include "driver/output/output_channel.h"
 #include "hooks.h"
+#include "platform/last_error.h"
 #include "page_render.h"
 #include "print_log_calls.h"
 #include "printer_device.h"
@@ -97,10 +98,13 @@ PsBool DrvEndDoc(PsSurfaceView* view, uint32_t) {
   PrinterDevice* device = deviceOf(view);
   if (!device) return 0;
   device->job->sendDocumentEnd(monitorPath(*device), writerOf(*device));
-  if (device->out.direct) closeMonitorPort(device->out);
+  if (device->out.direct && !closeMonitorPort(device->out)) device->flags |= kFlagOutputFailed;
   logDocumentEnd(*device);
   device->flags &= ~(kFlagDocumentStarted | kFlagFirstPageOpened | kFlagPageSuppressed | kFlagContinuesAfterReset);
-  return 1;
+  // A job whose bytes did not all reach the printer has not printed.
+  if (!(device->flags & kFlagOutputFailed)) return 1;
+  EngSetLastError(platform::kErrorWriteFault);
+  return 0;
 }
 
 }  // namespace tessel::driver

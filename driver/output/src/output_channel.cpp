@@ -1,6 +1,8 @@
 #include "driver/output/output_channel.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 namespace tessel::driver {
@@ -46,19 +48,22 @@ bool writeOutput(OutputChannel& out, std::span<const std::uint8_t> bytes) {
     uint32_t written = 0;
     if (WritePrinter(out.printer, bytes.data(), static_cast<uint32_t>(bytes.size()), &written)) done = written;
   } else if (out.monitor && out.monitor->writePort && out.monitorPort) {
+    // "Print TimeOut" counts from the last write the port took, so that a
+    // slow printer that keeps taking bytes is not given up on.
     using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
+    auto lastProgress = Clock::now();
     const auto limit = std::chrono::milliseconds(out.timeoutMs);
     while (done < bytes.size()) {
       uint32_t written = 0;
-      const auto remaining = static_cast<uint32_t>(bytes.size() - done);
-      if (out.monitor->writePort(out.monitorPort, bytes.data() + done, remaining, &written) && written > 0)
+      const auto remaining = static_cast<uint32_t>(std::min<std::size_t>(bytes.size() - done, UINT32_MAX));
+      if (out.monitor->writePort(out.monitorPort, bytes.data() + done, remaining, &written) && written > 0) {
         done += std::min<std::size_t>(written, remaining);
-      else if (Clock::now() - start >= limit)
+        lastProgress = Clock::now();
+      } else if (Clock::now() - lastProgress >= limit) {
         break;
-      else
+      } else {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      if (done < bytes.size() && Clock::now() - start >= limit) break;
+      }
     }
   }
   out.bytesWritten += done;
@@ -67,16 +72,19 @@ bool writeOutput(OutputChannel& out, std::span<const std::uint8_t> bytes) {
   return false;
 }
 
-void closeMonitorPort(OutputChannel& out) {
+bool closeMonitorPort(OutputChannel& out) {
   const PsMonitor* m = out.monitor;
-  if (!out.monitorPort || !m) return;
+  if (!out.monitorPort || !m) return !out.failed;
   auto* record = static_cast<PsMonitorPortRecord*>(out.monitorPort);
   if (record->job && m->endDocPort) {
     record->job->printer = out.printer;
-    m->endDocPort(out.monitorPort);
+    // The monitor sends what it still holds here: a printer that stopped
+    // taking bytes fails the job now.
+    if (!m->endDocPort(out.monitorPort)) out.failed = true;
   }
   if (m->closePort) m->closePort(out.monitorPort);
   out.monitorPort = nullptr;
+  return !out.failed;
 }
 
 }  // namespace tessel::driver

@@ -195,6 +195,22 @@ TEST_F(PrintLogTest, RetriesWhileTheFileIsInUseAndGivesUpAfterTwoSeconds) {
   EXPECT_EQ(read(today() / "20261216.csv").find(",9,--"), std::string::npos);
 }
 
+// A link or a folder put in the place of the day's file does not receive the
+// line: the log writes to regular files only.
+TEST_F(PrintLogTest, DaysFileThatIsALinkOrAPipeIsRefused) {
+  const auto log = makeLog(false);
+  fs::create_directories(today());
+  const fs::path target = dir_.path() / "elsewhere.txt";
+  touch(target);
+  fs::create_symlink(target, today() / "20261216.csv");
+  EXPECT_FALSE(log.endDocument(job(), JobSummary{}));
+  EXPECT_EQ(read(target), "x");
+  EXPECT_TRUE(sleeps_.empty()) << "not a file in use: no waiting";
+  fs::remove(today() / "20261216.csv");
+  fs::create_directory(today() / "20261216.csv");
+  EXPECT_FALSE(log.endDocument(job(), JobSummary{}));
+}
+
 TEST_F(PrintLogTest, FoldersAreCreatedOnlyBelowALocalAbsoluteRoot) {
   const auto network = makeLog(true, 0, 0, "//server/share/logs");
   EXPECT_FALSE(network.endDocument(job(), JobSummary{}, std::vector<LabelRaster>{{1, 1, 1, {}, 0}}));

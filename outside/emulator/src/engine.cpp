@@ -16,6 +16,10 @@ constexpr std::size_t kLx3HeaderSize = 128;
 constexpr std::size_t kMaxAnnouncedName = 64;
 constexpr std::size_t kMaxPjlLine = 256;
 constexpr std::size_t kMaxSettingData = 4096;
+// The raster section of one label: more than the longest label (131072 lines
+// of the widest line) takes, so that a label that never gets its print
+// command cannot fill the memory.
+constexpr std::size_t kMaxRasterBytes = std::size_t{131072} * 260;
 
 // Command letters of the settings families.
 constexpr std::uint8_t kUser = 0x55;        // ESC i U
@@ -570,7 +574,7 @@ Engine::Step Engine::announcement() {
   }
   const std::size_t nameStart = ++i;
   while (i < avail() && i - nameStart < kMaxAnnouncedName && at(i) != 0) ++i;
-  if (i == avail() && i - nameStart < kMaxAnnouncedName) return Step::NeedMore;
+  if (i == avail()) return Step::NeedMore;  // at most the name and its end byte are waited for
   if (at(i) != 0) {
     log("skipped a model announcement without an end");
     return consume(1);
@@ -659,6 +663,12 @@ void Engine::rasterCommand(std::size_t length, bool isLine) {
     raster_.push_back(compression_);
   }
   auto bytes = view(0, length);
+  if (raster_.size() + bytes.size() > kMaxRasterBytes) {
+    log("a label longer than the printer can hold was discarded");
+    raster_.clear();
+    lines_ = 0;
+    return;
+  }
   raster_.insert(raster_.end(), bytes.begin(), bytes.end());
   if (isLine) ++lines_;
 }

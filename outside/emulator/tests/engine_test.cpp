@@ -267,6 +267,27 @@ TEST(Engine, RecoversFromGarbageAndIncompleteCommands) {
   EXPECT_EQ(p.send(kStatusRequest).size(), kStatusBlockSize);
 }
 
+// A model name of the longest length at the very end of the input waits for
+// its end byte rather than reading past the input; raster lines that never
+// get their print command are not kept without bound.
+TEST(Engine, LongestAnnouncedNameAndEndlessLabelStayInBounds) {
+  Printer p;
+  Bytes announcement = {0x1B, 0x0D, '!', '1', 'A'};
+  announcement.insert(announcement.end(), 64, 'N');
+  p.send(announcement);
+  EXPECT_EQ(p.engine.pendingBytes(), announcement.size());
+  p.send({0x00});
+  EXPECT_TRUE(p.logged(std::string("package for model \"") + std::string(64, 'N') + "\""));
+
+  p.send(cat({{0x1B, 0x40}, pageHeader(1, 0), {0x4D, 0x00}}));
+  const Bytes line = plainLine(0, 832);
+  Bytes many;
+  for (int i = 0; i < 4096; ++i) many.insert(many.end(), line.begin(), line.end());
+  for (int i = 0; i < 80; ++i) p.send(many);
+  EXPECT_LE(p.engine.rasterBytes(), std::size_t{131072} * 260);
+  EXPECT_TRUE(p.logged("discarded"));
+}
+
 TEST(Faults, ParsesSpecsAndRefusesBadOnes) {
   Faults f;
   std::string error;

@@ -48,24 +48,94 @@ long commandLength(std::span<const std::uint8_t> b) {
   }
 }
 
-void JobStream::feed(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& out) {
+void JobStream::feed(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& out, std::size_t limit) {
   if (mode_ == Mode::Raw) {
-    out.insert(out.end(), bytes.begin(), bytes.end());
+    auto& to = owing() ? rawTail_ : out;
+    to.insert(to.end(), bytes.begin(), bytes.end());
     return;
   }
   in_.insert(in_.end(), bytes.begin(), bytes.end());
-  if (mode_ == Mode::Undecided) {
-    if (in_.size() < 8) return;
-    if (!isMonitorJobHeader(in_)) return toRaw(out);
-    mode_ = Mode::Pages;
-    out.insert(out.end(), cmd::kInitialise.begin(), cmd::kInitialise.end());
+  pump(out, limit);
+}
+
+void JobStream::finish(std::vector<std::uint8_t>& out, std::size_t limit) {
+  if (stage_ == Stage::Open) stage_ = Stage::Closing;
+  pump(out, limit);
+}
+
+void JobStream::pump(std::vector<std::uint8_t>& out, std::size_t limit) {
+  for (;;) {
+    if (!emitOwed(out, limit)) return;
+    if (mode_ == Mode::Undecided && in_.size() >= 8) {
+      if (!isMonitorJobHeader(in_)) {
+        toRaw(out);
+        continue;
+      }
+      mode_ = Mode::Pages;
+      out.insert(out.end(), cmd::kInitialise.begin(), cmd::kInitialise.end());
+    }
+    if (mode_ == Mode::Pages) parse(out);
+    if (owing()) continue;
+    if (stage_ == Stage::Open || stage_ == Stage::Done) return;
+    if (stage_ == Stage::Closing) {
+      closeJob(out);
+      continue;
+    }
+    if (anyInstance_) out.push_back(cmd::kPrintAndFeed);
+    stage_ = Stage::Done;
+    return;
   }
-  parse(out);
+}
+
+void JobStream::closeJob(std::vector<std::uint8_t>& out) {
+  stage_ = Stage::Done;
+  if (mode_ == Mode::Raw) return;
+  if (mode_ == Mode::Undecided) {
+    out.insert(out.end(), in_.begin(), in_.end());
+    in_.clear();
+    return;
+  }
+  if (!in_.empty()) return toRaw(out);
+  if (inPage_) endPage(out);
+  startStored();
+  stage_ = Stage::LastByte;
+}
+
+// Emits owed copies until `out` reaches `limit`; true when nothing is owed.
+bool JobStream::emitOwed(std::vector<std::uint8_t>& out, std::size_t limit) {
+  for (; repeatLeft_ > 0; --repeatLeft_) {
+    if (out.size() >= limit) return false;
+    emitInstance(repeatBody_, out);
+  }
+  if (!repeatBody_.empty()) std::vector<std::uint8_t>().swap(repeatBody_);
+  if (planActive_) {
+    const Page& first = stored_.front();
+    const std::size_t n = stored_.size();
+    auto page = [&](std::size_t k) -> const Page& { return stored_[first.reverse ? n - 1 - k : k]; };
+    for (;;) {
+      if (first.collate ? planOuter_ >= first.copies : planOuter_ >= n) break;
+      if (out.size() >= limit) return false;
+      if (first.collate) {
+        emitInstance(page(planInner_).body, out);
+        if (++planInner_ == n) planInner_ = 0, ++planOuter_;
+      } else {
+        emitInstance(page(planOuter_).body, out);
+        if (++planInner_ >= page(planOuter_).copies) planInner_ = 0, ++planOuter_;
+      }
+    }
+    planActive_ = false;
+    stored_.clear();
+  }
+  if (!rawTail_.empty()) {
+    out.insert(out.end(), rawTail_.begin(), rawTail_.end());
+    std::vector<std::uint8_t>().swap(rawTail_);
+  }
+  return true;
 }
 
 void JobStream::parse(std::vector<std::uint8_t>& out) {
   std::size_t at = 0;
-  while (at < in_.size()) {
+  while (at < in_.size() && !owing()) {
     const std::span<const std::uint8_t> rest(in_.data() + at, in_.size() - at);
     const long n = commandLength(rest);
     if (n == 0 || static_cast<std::size_t>(n) > rest.size()) break;
@@ -141,7 +211,7 @@ void JobStream::emitInstance(const std::vector<std::uint8_t>& body, std::vector<
   }
 }
 
-void JobStream::endPage(std::vector<std::uint8_t>& out) {
+void JobStream::endPage(std::vector<std::uint8_t>&) {
   inPage_ = false;
   patchedFirstInfo_ = false;
   if (buffered_) {
@@ -150,23 +220,14 @@ void JobStream::endPage(std::vector<std::uint8_t>& out) {
     return;
   }
   held_ = false;  // the page's own print byte: replaced by 0C or 1A
-  for (std::uint32_t c = 1; c < page_.copies; ++c) emitInstance(page_.body, out);
+  repeatLeft_ = page_.copies - 1;
+  repeatBody_ = repeatLeft_ ? std::move(page_.body) : std::vector<std::uint8_t>{};
   page_ = Page{};
 }
 
-void JobStream::emitStored(std::vector<std::uint8_t>& out) {
-  if (stored_.empty()) return;
-  const Page& first = stored_.front();
-  std::vector<std::size_t> order(stored_.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = first.reverse ? order.size() - 1 - i : i;
-  if (first.collate) {
-    for (std::uint32_t c = 0; c < first.copies; ++c)
-      for (auto i : order) emitInstance(stored_[i].body, out);
-  } else {
-    for (auto i : order)
-      for (std::uint32_t c = 0; c < stored_[i].copies; ++c) emitInstance(stored_[i].body, out);
-  }
-  stored_.clear();
+void JobStream::startStored() {
+  planActive_ = !stored_.empty();
+  planOuter_ = planInner_ = 0;
 }
 
 void JobStream::toRaw(std::vector<std::uint8_t>& out) {
@@ -175,23 +236,38 @@ void JobStream::toRaw(std::vector<std::uint8_t>& out) {
   held_ = false;
   if (inPage_ && buffered_) stored_.push_back(std::move(page_));
   inPage_ = false;
-  emitStored(out);
+  startStored();
   mode_ = Mode::Raw;
-  out.insert(out.end(), in_.begin(), in_.end());
+  rawTail_.insert(rawTail_.end(), in_.begin(), in_.end());
   in_.clear();
 }
 
-void JobStream::finish(std::vector<std::uint8_t>& out) {
-  if (mode_ == Mode::Raw) return;
-  if (mode_ == Mode::Undecided) {
-    out.insert(out.end(), in_.begin(), in_.end());
-    in_.clear();
-    return;
+void LabelCounter::count(std::uint8_t command) {
+  if (command == cmd::kPrint || command == cmd::kPrintAndFeed) ++labels_;
+}
+
+void LabelCounter::take(std::span<const std::uint8_t> bytes) {
+  std::size_t at = 0;
+  while (!lost_ && !carry_.empty() && at < bytes.size()) {
+    carry_.push_back(bytes[at++]);
+    const long n = commandLength(carry_);
+    if (n < 0) lost_ = true;
+    if (n > 0 && static_cast<std::size_t>(n) <= carry_.size()) {
+      count(carry_[0]);
+      carry_.clear();
+    }
   }
-  if (!in_.empty()) return toRaw(out);
-  if (inPage_) endPage(out);
-  emitStored(out);
-  if (anyInstance_) out.push_back(cmd::kPrintAndFeed);
+  while (!lost_ && at < bytes.size()) {
+    const auto rest = bytes.subspan(at);
+    const long n = commandLength(rest);
+    if (n < 0) lost_ = true;
+    if (n <= 0 || static_cast<std::size_t>(n) > rest.size()) {
+      if (!lost_) carry_.assign(rest.begin(), rest.end());
+      return;
+    }
+    count(rest[0]);
+    at += static_cast<std::size_t>(n);
+  }
 }
 
 }  // namespace tessel::langmon

@@ -109,5 +109,61 @@ TEST(JobStream, UnknownBytesEndTheParsingWithoutLosingData) {
   EXPECT_EQ(out, want);
 }
 
+// Many copies of a page go out as the printer takes them: the stream never
+// holds more than the limit and one instance, and the printer gets exactly
+// what an unlimited stream gives.
+TEST(JobStream, CopiesAreMadeAsThePrinterTakesThem) {
+  constexpr std::size_t kLimit = 4096;
+  const Bytes a = page(0x11), b = page(0x22);
+  struct Case {
+    const char* name;
+    Bytes in;
+  } cases[] = {
+      {"9999 copies of one page", job({{header(9999, false, false), a}})},
+      {"collated in reverse", job({{header(300, true, true), a}, {header(300, true, true), b}})},
+      {"uncollated, then bytes that are no command",
+       [&] {
+         Bytes in = job({{header(40, false, false), a}, {header(40, false, false), b}});
+         in.insert(in.end(), {0x99, 0x01});
+         return in;
+       }()},
+  };
+  for (const auto& c : cases) {
+    JobStream s;
+    Bytes out, sent;
+    for (std::size_t at = 0; at < c.in.size(); at += 50) {
+      s.feed({c.in.data() + at, std::min<std::size_t>(50, c.in.size() - at)}, out, kLimit);
+      while (s.owing()) {
+        ASSERT_LE(out.size(), kLimit + a.size() + 1) << c.name;
+        sent.insert(sent.end(), out.begin(), out.end());
+        out.clear();
+        s.pump(out, kLimit);
+      }
+    }
+    s.finish(out, kLimit);
+    while (!s.done()) {
+      ASSERT_LE(out.size(), kLimit + a.size() + 1) << c.name;
+      sent.insert(sent.end(), out.begin(), out.end());
+      out.clear();
+      s.pump(out, kLimit);
+    }
+    sent.insert(sent.end(), out.begin(), out.end());
+    EXPECT_EQ(sent, run(c.in, c.in.size())) << c.name;
+  }
+}
+
+TEST(LabelCounter, CountsThePrintCommandsHoweverTheBytesArrive) {
+  const Bytes stream = run(job({{header(3, false, false), page(0x0C)}, {header(3, false, false), page(0x1A)}}), 1000);
+  for (std::size_t piece : {stream.size(), std::size_t{1}, std::size_t{7}}) {
+    LabelCounter counter;
+    for (std::size_t at = 0; at < stream.size(); at += piece)
+      counter.take({stream.data() + at, std::min(piece, stream.size() - at)});
+    EXPECT_EQ(counter.labels(), 6u) << "in pieces of " << piece;
+  }
+  LabelCounter cut;
+  cut.take({stream.data(), stream.size() - 1});
+  EXPECT_EQ(cut.labels(), 5u) << "the last label's print command never went out";
+}
+
 }  // namespace
 }  // namespace tessel::langmon

@@ -3,7 +3,10 @@
 #include <chrono>
 
 #include "contracts/port_monitor.h"
+#include "job_stream.h"
+#include "platform/device_lock.h"
 #include "platform/files.h"
+#include "platform/safe_names.h"
 #include "platform/shared_library.h"
 
 namespace tessel::printsystem {
@@ -11,6 +14,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr std::size_t kChunk = 65536;
+constexpr int kLockWaitMs = 10 * 60 * 1000;  // another job on the same printer
+
+std::string labelsPrinted(std::uint32_t labels) {
+  return "; " + std::to_string(labels) + (labels == 1 ? " label was" : " labels were") + " printed";
+}
 
 // Writes all bytes with `writeSome`, giving up when nothing moves for
 // `timeoutMs`. writeSome returns the count taken, or -1 on failure.
@@ -50,24 +58,30 @@ bool deliverRaw(const platform::SystemRoot& root, const platform::PrinterInfo& p
     *error = "port " + printer.port + " has no device in the port map";
     return false;
   }
+  // The whole job holds the device, so that no other job's bytes come between.
+  std::unique_ptr<platform::DeviceLock> lock;
+  if (platform::DeviceLock::acquire(*devicePath, kLockWaitMs, lock, error) != platform::DeviceLock::Status::Acquired)
+    return false;
   auto device = platform::PortDevice::open(*devicePath, error);
   if (!device) return false;
-  return writeAll(
-      bytes, timeoutMs, [&](std::span<const std::uint8_t> b) { return device->write(b, 50); }, error,
-      "port " + printer.port + " (" + devicePath->string() + ")");
-}
-
-// A monitor name is a plain file name of the driver's subfolder: nothing that
-// could lead elsewhere.
-bool plainFileName(const std::string& name) {
-  return !name.empty() && name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
-         name != "." && name != "..";
+  langmon::LabelCounter labels;
+  const bool ok = writeAll(
+      bytes, timeoutMs,
+      [&](std::span<const std::uint8_t> b) -> std::int64_t {
+        const auto n = device->write(b, 50);
+        if (n > 0) labels.take(b.first(static_cast<std::size_t>(n)));
+        return n;
+      },
+      error, "port " + printer.port + " (" + devicePath->string() + ")");
+  if (!ok) *error += labelsPrinted(labels.labels());
+  return ok;
 }
 
 bool deliverThroughMonitor(const platform::SystemRoot& root, const platform::PrinterInfo& printer, const Job& job,
                            const std::string& monitorName, std::span<const std::uint8_t> bytes, unsigned timeoutMs,
                            std::string* error) {
-  if (!plainFileName(monitorName)) {
+  // A plain file name of the driver's subfolder: nothing that could lead elsewhere.
+  if (!platform::isPlainFileName(monitorName)) {
     *error = "language monitor name is not a file name: " + monitorName;
     return false;
   }
@@ -101,6 +115,9 @@ bool deliverThroughMonitor(const platform::SystemRoot& root, const platform::Pri
       *error = "language monitor " + monitorName + " could not finish the job on port " + printer.port;
       ok = false;
     }
+    using LabelsSent = uint32_t (*)(void*);
+    if (!ok)
+      if (auto labelsSent = library->function<LabelsSent>("TesselMonitorLabelsSent")) *error += labelsPrinted(labelsSent(port));
   }
   monitor->closePort(port);
   return ok;

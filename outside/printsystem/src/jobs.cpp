@@ -1,6 +1,7 @@
 // Jobs: start, spool (WritePrinter), cancel, job information, and the end of
 // a job with its delivery to the printer's port.
 #include <cstring>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <new>
@@ -71,7 +72,7 @@ bool engineDeviceCancelled(PsHdev hdev) {
 
 extern "C" {
 
-uint32_t StartDocPrinterW(PsHandle printer, uint32_t level, const PsDocInfo1* doc) {
+uint32_t StartDocPrinterW(PsHandle printer, uint32_t level, const PsDocInfo1* doc) try {
   if (!printer || level != 1 || !doc) return fail(platform::kErrorInvalidParameter);
   auto root = currentRoot();
   if (!root) return fail(platform::kErrorPathNotFound);
@@ -87,23 +88,27 @@ uint32_t StartDocPrinterW(PsHandle printer, uint32_t level, const PsDocInfo1* do
   job->submitted = platform::fileTimeNow();
   std::string error;
   std::lock_guard lock(g_lock);
-  // Job ids are unique within the root: a spool file left by another process
-  // keeps its id taken.
-  for (;; ++g_nextJobId) {
+  // Job ids are unique within the root: the spool file is created
+  // exclusively, so an id that another process took (or left a spool file
+  // for) is skipped.
+  for (int tries = 0;; ++g_nextJobId, ++tries) {
     job->id = g_nextJobId;
     job->spoolFile = spoolDir / ("job-" + std::to_string(job->id) + ".spl");
-    if (!platform::fileExists(job->spoolFile)) break;
+    bool taken = false;
+    job->spool = platform::PortDevice::create(job->spoolFile, &taken, &error);
+    if (job->spool) break;
+    if (!taken || tries >= 100000) return fail(platform::kErrorAccessDenied);
   }
   ++g_nextJobId;
-  job->spool = platform::PortDevice::open(job->spoolFile, &error);
-  if (!job->spool) return fail(platform::kErrorAccessDenied);
   g_jobs[job->id] = job;
   printer->jobId = job->id;
   printer->lastDeliveryError.clear();
   return job->id;
+} catch (...) {
+  return fail(platform::kErrorNotEnoughMemory);
 }
 
-PsBool WritePrinter(PsHandle printer, const void* data, uint32_t count, uint32_t* written) {
+PsBool WritePrinter(PsHandle printer, const void* data, uint32_t count, uint32_t* written) try {
   if (written) *written = 0;
   if (!printer || (!data && count)) return fail(platform::kErrorInvalidParameter);
   std::lock_guard lock(g_lock);
@@ -123,6 +128,8 @@ PsBool WritePrinter(PsHandle printer, const void* data, uint32_t count, uint32_t
   job->bytes += count;
   if (written) *written = count;
   return 1;
+} catch (...) {
+  return fail(platform::kErrorNotEnoughMemory);
 }
 
 PsBool EndDocPrinter(PsHandle printer) {
@@ -142,7 +149,14 @@ PsBool EndDocPrinter(PsHandle printer) {
   } else if (!root) {
     error = "no system root";
   } else {
-    ok = deliverJob(*root, printer->info, *job, &error);
+    // Nothing thrown leaves the print system: the job fails and is cleaned up.
+    try {
+      ok = deliverJob(*root, printer->info, *job, &error);
+    } catch (const std::exception& e) {
+      error = "delivering job " + std::to_string(job->id) + " failed: " + e.what();
+    } catch (...) {
+      error = "delivering job " + std::to_string(job->id) + " failed";
+    }
   }
   platform::deleteFile(job->spoolFile);
   std::lock_guard lock(g_lock);

@@ -10,6 +10,7 @@
 #include "platform/code_page.h"
 #include "platform/files.h"
 #include "platform/ini_file.h"
+#include "platform/safe_names.h"
 #include "platform/last_error.h"
 #include "print_system_state.h"
 #include "spooler_state.h"
@@ -161,6 +162,9 @@ PsBool GetPrinterDriverW(PsHandle printer, const char16_t*, uint32_t level, void
   if (level != 2) return fail(platform::kErrorInvalidParameter);
   auto root = currentRoot();
   if (!root) return fail(platform::kErrorPathNotFound);
+  // The data file is opened inside the driver folder only: a name that leads
+  // elsewhere (a folder, "..") is refused.
+  if (!platform::isPlainFileName(printer->info.dataFile)) return fail(platform::kErrorFileNotFound);
   const fs::path sub = root->driverSubdirectory();
   const fs::path dataFile = platform::resolveNoCase(sub, printer->info.dataFile).value_or(sub / printer->info.dataFile);
   const std::u16string name = u16(printer->info.driverName), env = u16(kEnvironment),

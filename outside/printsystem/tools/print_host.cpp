@@ -218,7 +218,10 @@ PrintJobResult runPrintJob(const PrintJobRequest& request) {
         }
         ++result.pagesSent;
       }
-      endDoc(view, failure.empty() ? 0 : PS_ED_ABORTDOC);
+      // The end of the document sends what the driver and the monitor still
+      // hold: its failure is the job's failure.
+      if (!endDoc(view, failure.empty() ? 0 : PS_ED_ABORTDOC) && failure.empty())
+        failure = "output to the printer's port failed at the end of the document (" + lastErrorText() + ")";
       EngUnlockSurface(view);
       disableSurface(dhpdev);
     }

@@ -16,6 +16,10 @@ class PortDevice {
   // written at its end. Nothing (with `error` naming the device) when it
   // cannot be opened, for example a pipe that nobody reads.
   static std::unique_ptr<PortDevice> open(const std::filesystem::path& path, std::string* error = nullptr);
+  // Creates a new regular file to write, refusing one that exists already
+  // (`exists` set then), so that two processes never share it.
+  static std::unique_ptr<PortDevice> create(const std::filesystem::path& path, bool* exists,
+                                            std::string* error = nullptr);
   ~PortDevice();
   PortDevice(const PortDevice&) = delete;
   PortDevice& operator=(const PortDevice&) = delete;

@@ -37,8 +37,16 @@ std::unique_ptr<AppendFile> AppendFile::open(const std::filesystem::path& path, 
     if (error) *error = std::string(what) + " " + path.string() + ": " + std::strerror(err);
     return nullptr;
   };
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  // A link put in the file's place would send the lines elsewhere: the file
+  // itself is opened, and only when it is a regular file (O_NONBLOCK keeps a
+  // pipe from holding the open up; it does not change writes to a file).
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
   if (fd < 0) return fail(errno, "cannot open");
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return fail(EINVAL, "not a regular file:");
+  }
   // flock locks belong to the open file description, so a second open in the
   // same process is refused as well.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include "common/ascii_text.h"
+#include "platform/file_kind.h"
 #include "platform/files.h"
 #include "platform/last_error.h"
 
@@ -174,6 +175,20 @@ std::optional<fs::path> resolveNoCase(const fs::path& base, std::string_view rel
     pos = sep + 1;
   }
   return current;
+}
+
+std::optional<std::string> inputFileProblem(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return path.string() + ": " + std::strerror(errno);
+  if (!S_ISREG(st.st_mode)) return path.string() + " is not a regular file";
+  return std::nullopt;
+}
+
+std::optional<std::string> outputFileProblem(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;  // made anew
+  if (!S_ISREG(st.st_mode)) return path.string() + " exists and is not a regular file";
+  return std::nullopt;
 }
 
 }  // namespace tessel::platform

@@ -18,6 +18,16 @@ std::unique_ptr<PortDevice> PortDevice::open(const std::filesystem::path& path, 
   return std::unique_ptr<PortDevice>(new PortDevice(fd, path));
 }
 
+std::unique_ptr<PortDevice> PortDevice::create(const std::filesystem::path& path, bool* exists, std::string* error) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+  if (exists) *exists = fd < 0 && errno == EEXIST;
+  if (fd < 0) {
+    if (error) *error = "cannot create " + path.string() + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  return std::unique_ptr<PortDevice>(new PortDevice(fd, path));
+}
+
 PortDevice::~PortDevice() { ::close(fd_); }
 
 std::int64_t PortDevice::write(std::span<const std::uint8_t> bytes, int waitMs) {

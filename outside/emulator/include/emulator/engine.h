@@ -64,6 +64,8 @@ class Engine {
   bool takeRestart();
   // Bytes received that are part of a command not yet complete.
   std::size_t pendingBytes() const { return in_.size() - pos_; }
+  // The raster bytes kept for the label in progress.
+  std::size_t rasterBytes() const { return raster_.size(); }
 
  private:
   enum class Step { Done, NeedMore };

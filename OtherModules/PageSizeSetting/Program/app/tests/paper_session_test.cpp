@@ -100,8 +100,8 @@ TEST_F(SessionTest, CompilerThatWritesNothingFailsTheAddWith1102) {
   EXPECT_EQ(addLabel("Lost"), kResultStay);
   EXPECT_EQ(texts().back(), "保存纸张大小失败。请退出所有正在运行的应用程序，然后再试一下。");
   EXPECT_EQ(session.count(), presets);  // the tentative append is taken back
-  // The source was copied before the compiled table's copy failed.
-  EXPECT_NE(text(drivers() / "QMV73ed.txt").find("Lost"), std::string::npos);
+  // Nothing is copied: the paper list keeps agreeing with its tables.
+  EXPECT_EQ(text(drivers() / "QMV73ed.txt").find("Lost"), std::string::npos);
   EXPECT_EQ(text(drivers() / "QMV73ed.qld"), oldTable);
   EXPECT_NE(session.lastBuildDetail().find("QMV73ed.qld"), std::string::npos);
 }

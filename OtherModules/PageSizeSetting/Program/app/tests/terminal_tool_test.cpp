@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "platform/child_process.h"
 #include "tool_fixture.h"
 
 namespace tessel::sizetool {
 namespace {
+
+namespace fs = std::filesystem;
 
 // Runs the installed program with its output in files.
 class TerminalToolTest : public testing::ToolMachine {
@@ -54,6 +58,64 @@ TEST_F(TerminalToolTest, ExitCodesAndFixedMessages) {
   std::filesystem::remove(tool / "QMV73ct.so");
   EXPECT_EQ(run({"x"}), 3);
   EXPECT_NE(out.find("Paper Size Setting [error]: Resource file not found."), std::string::npos);
+}
+
+const std::vector<std::string> kAddArgs = {"--type", "label", "--width", "40.0", "--length", "25.0", "--gap", "3.0",
+                                           "--margin-width", "1.0", "--margin-length", "1.0"};
+
+// An import the compiler refuses leaves the user's paper list as it was, and
+// the next change works.
+TEST_F(TerminalToolTest, FailedImportKeepsThePaperList) {
+  const std::string before = text(drivers() / "QMV73ed.txt");
+  ASSERT_TRUE(platform::writeFileAtomic(dir / "bad.txt", std::string_view(before + "; refused by the compiler\r\n")));
+  fs::rename(tool / "QMV73pc", tool / "QMV73pc.real");
+  ASSERT_TRUE(platform::writeFileAtomic(tool / "QMV73pc", std::string_view("#!/bin/sh\nexit 1\n")));
+  fs::permissions(tool / "QMV73pc", fs::perms::owner_all);
+  EXPECT_NE(run({"x", "--yes", "--import", (dir / "bad.txt").string()}), 0) << out << err;
+  EXPECT_EQ(text(drivers() / "QMV73ed.txt"), before);
+
+  fs::rename(tool / "QMV73pc.real", tool / "QMV73pc");
+  std::vector<std::string> add = {"x", "/m", "--add", "After"};
+  add.insert(add.end(), kAddArgs.begin(), kAddArgs.end());
+  EXPECT_EQ(run(add), 0) << out << err;
+  EXPECT_NE(text(drivers() / "QMV73ed.txt").find("After"), std::string::npos);
+}
+
+// Two tools at once on two system roots: each root gets its own paper only
+// (their working files never meet), though the compiler takes its time.
+TEST_F(TerminalToolTest, ToolsOnTwoRootsAtOnceKeepTheirPapersApart) {
+  platform::SystemRoot second(dir / "second root");
+  ASSERT_TRUE(second.initialise());
+  platform::PrinterInfo printer;
+  printer.name = "Halvard Tessel-730";
+  printer.port = "USB001";
+  ASSERT_TRUE(second.addPrinter(printer));
+  for (const char* f : {"QMV73ad.txt", "QMV73ed.txt"}) fs::copy_file(drivers() / f, second.driverSubdirectory() / f);
+  fs::rename(tool / "QMV73pc", tool / "QMV73pc.real");
+  ASSERT_TRUE(platform::writeFileAtomic(
+      tool / "QMV73pc", std::string_view("#!/bin/sh\nsleep 1\nexec \"$(dirname \"$0\")/QMV73pc.real\" \"$@\"\n")));
+  fs::permissions(tool / "QMV73pc", fs::perms::owner_all);
+
+  auto addOn = [&](const fs::path& rootDir, const std::string& paper) {
+    std::vector<std::string> argv = {"/bin/sh", "-c", "r=$1; shift; TESSEL_ROOT=$r exec \"$0\" \"$@\"",
+                                     (tool / "QMV73ps").string(), rootDir.string(), "x", "/m", "--add", paper};
+    argv.insert(argv.end(), kAddArgs.begin(), kAddArgs.end());
+    platform::ChildOptions quiet;
+    quiet.discardOutput = true;
+    return platform::runChild(argv, quiet);
+  };
+  platform::ChildResult first, other;
+  std::thread a([&] { first = addOn(root.dir(), "Alpha paper"); });
+  std::thread b([&] { other = addOn(second.dir(), "Beta paper"); });
+  a.join();
+  b.join();
+  EXPECT_TRUE(first.succeeded());
+  EXPECT_TRUE(other.succeeded());
+  const std::string one = text(drivers() / "QMV73ed.txt"), two = text(second.driverSubdirectory() / "QMV73ed.txt");
+  EXPECT_NE(one.find("Alpha paper"), std::string::npos);
+  EXPECT_EQ(one.find("Beta paper"), std::string::npos);
+  EXPECT_NE(two.find("Beta paper"), std::string::npos);
+  EXPECT_EQ(two.find("Alpha paper"), std::string::npos);
 }
 
 }  // namespace

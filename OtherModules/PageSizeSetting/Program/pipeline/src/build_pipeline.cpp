@@ -1,7 +1,11 @@
 #include "sizetool/build_pipeline.h"
 
+#include <fstream>
+#include <sstream>
+
 #include "platform/files.h"
 #include "platform/private_temp.h"
+#include "platform/work_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -32,6 +36,56 @@ std::string describe(const platform::ChildResult& r, const fs::path& program) {
   if (!r.started) return r.error;
   if (!r.exited) return program.filename().string() + " ended by signal " + std::to_string(r.signal);
   return program.filename().string() + " ended with exit code " + std::to_string(r.exitCode);
+}
+
+// The files of a build reach their destination together. Each is first
+// copied beside its final name (staged); a note naming them is written; the
+// staged copies are renamed into place; the note goes. A run killed before
+// the note leaves staged copies, which the next run deletes; one killed after
+// it leaves renames, which the next run completes. So the paper list and its
+// tables always agree.
+constexpr const char* kCommitNote = ".sizetool-commit";
+
+fs::path stagedName(const fs::path& destination, const std::string& name) { return destination / ("." + name + ".staged"); }
+
+void finishInterruptedCopy(const fs::path& destination, const std::vector<std::string>& names) {
+  const fs::path note = destination / kCommitNote;
+  std::error_code ec;
+  if (platform::fileExists(note)) {
+    std::ifstream in(note);
+    for (std::string name; std::getline(in, name);)
+      if (!name.empty() && name.find('/') == std::string::npos && platform::fileExists(stagedName(destination, name)))
+        fs::rename(stagedName(destination, name), destination / name, ec);
+    platform::deleteFile(note);
+  }
+  for (const auto& name : names)
+    if (platform::fileExists(stagedName(destination, name))) platform::deleteFile(stagedName(destination, name));
+}
+
+bool installTogether(const std::vector<std::pair<fs::path, std::string>>& files, const fs::path& destination,
+                     std::string* error) {
+  for (const auto& [from, name] : files)
+    if (!platform::copyFile(from, stagedName(destination, name), error)) {
+      for (const auto& [unused, staged] : files) platform::deleteFile(stagedName(destination, staged));
+      return false;
+    }
+  std::string note;
+  for (const auto& [unused, name] : files) note += name + "\n";
+  if (!platform::writeFileAtomic(destination / kCommitNote, std::string_view(note), error)) {
+    for (const auto& [unused, name] : files) platform::deleteFile(stagedName(destination, name));
+    return false;
+  }
+  for (const auto& [unused, name] : files) {
+    std::error_code ec;
+    fs::rename(stagedName(destination, name), destination / name, ec);
+    if (ec) {
+      // The note stays: the next run completes the renames.
+      *error = "cannot replace " + (destination / name).string() + ": " + ec.message();
+      return false;
+    }
+  }
+  platform::deleteFile(destination / kCommitNote);
+  return true;
 }
 
 }  // namespace
@@ -72,20 +126,25 @@ BuildResult BuildPipeline::run(const BuildRequest& request, const ModelHeader& h
     return result;
   };
 
-  // 1. The temporary folder: the user's own (see private_temp.h).
-  std::string error;
-  const auto temp = platform::privateTempDirectory(&error);
-  if (!temp) return failed(error);
   const auto dataName = dataFileName(header);
   if (!dataName)
     return failed("the model codes " + header[HeaderField::ModelCode] + " and " + header[HeaderField::SeriesCode] +
                   " do not name a printer data file");
-  result.tempSource = *temp / paths_.sourceName();
-  result.tempTable = *temp / paths_.tableName();
-  result.tempData = *temp / *dataName;
+  const std::vector<std::string> names = {paths_.sourceName(), paths_.tableName(), *dataName};
+  const fs::path& D = request.destination;
+  if (!keepsAttributes) finishInterruptedCopy(D, names);
+
+  // 1. The working folder: a new one for this run inside the user's own
+  // temporary folder (see work_folder.h), so that runs never share files.
+  std::string error;
+  const auto work = platform::WorkFolder::create("sizetool", &error);
+  if (!work) return failed(error);
+  const fs::path& temp = work->path();
+  result.tempSource = temp / paths_.sourceName();
+  result.tempTable = temp / paths_.tableName();
+  result.tempData = temp / *dataName;
 
   // 2. The source: written, or the imported file copied unchanged.
-  if (!keepsAttributes) makeWritable(result.tempSource);
   if (request.caller == BuildCaller::Import) {
     if (!platform::copyFile(request.importFile, result.tempSource, &error)) return failed(error);
     makeWritable(result.tempSource);
@@ -94,22 +153,19 @@ BuildResult BuildPipeline::run(const BuildRequest& request, const ModelHeader& h
     return failed("cannot write the source " + result.tempSource.string() + (error.empty() ? "" : ": " + error));
   }
 
-  // 3, 4. The compiler. A run that fails leaves no output behind, so the
-  // copy below finds it missing.
-  if (!keepsAttributes) makeWritable(result.tempTable);
-  removeStale(result.tempTable);
-  result.compiler = platform::runChild({paths_.compiler().string(), "/S", "/L=" + temp->string() + "log.txt",
+  // 3, 4. The compiler. A run that fails leaves no output behind.
+  result.compiler = platform::runChild({paths_.compiler().string(), "/S", "/L=" + temp.string() + "log.txt",
                                         result.tempSource.string(), result.tempTable.string()},
                                        childOptions_);
   if (!result.compiler.succeeded()) {
     result.detail = describe(result.compiler, paths_.compiler());
     removeStale(result.tempTable);
+  } else if (!platform::fileExists(result.tempTable)) {
+    result.detail = paths_.compiler().filename().string() + " wrote no " + result.tempTable.string();
   }
 
   // 5, 6. The converter, without a console; empty code characters drop out
   // as they would from a command line.
-  if (!keepsAttributes) makeWritable(result.tempData);
-  removeStale(result.tempData);
   std::vector<std::string> argv = {paths_.converter().string(), result.tempTable.string(), result.tempData.string(),
                                    paths_.tableLibraryName()};
   for (const auto& code : {codeCharacter(header[HeaderField::SeriesCode]), codeCharacter(header[HeaderField::ModelCode])})
@@ -121,30 +177,36 @@ BuildResult BuildPipeline::run(const BuildRequest& request, const ModelHeader& h
     if (result.detail.empty()) result.detail = describe(result.converter, paths_.converter());
     removeStale(result.tempData);
   }
+  if (result.detail.empty() && !platform::fileExists(result.tempData))
+    result.detail = paths_.converter().filename().string() + " wrote no " + result.tempData.string();
 
-  // 9. Register and save command use the data file directly.
+  // 9. Register and save command use the data file directly: it stays in the
+  // user's temporary folder under its own name.
   if (keepsAttributes) {
-    platform::deleteFile(result.tempSource);
-    if (platform::fileExists(result.tempTable)) platform::deleteFile(result.tempTable);
-    result.succeeded = platform::fileExists(result.tempData);
-    if (!result.succeeded && result.detail.empty()) result.detail = "no printer data file " + result.tempData.string();
+    if (!result.detail.empty()) return result;
+    const auto userTemp = platform::privateTempDirectory(&error);
+    if (!userTemp) return failed(error);
+    const fs::path kept = *userTemp / *dataName;
+    makeWritable(kept);
+    std::error_code ec;
+    fs::rename(result.tempData, kept, ec);
+    if (ec) return failed("cannot keep " + kept.string() + ": " + ec.message());
+    result.tempData = kept;
+    result.succeeded = true;
     return result;
   }
 
-  // 7. The copies, in order, each only when the one before succeeded.
-  const fs::path& D = request.destination;
-  const std::pair<fs::path, fs::path> copies[] = {{result.tempSource, D / paths_.sourceName()},
-                                                  {result.tempTable, D / paths_.tableName()},
-                                                  {result.tempData, D / *dataName}};
-  for (const auto& [from, to] : copies) {
-    if (request.caller != BuildCaller::Export) makeWritable(to);
-    if (!platform::copyFile(from, to, &error)) {
-      const std::string before = result.detail;
-      return failed(error + (before.empty() ? "" : " (" + before + ")"));
-    }
-  }
+  // 7. Nothing reaches the destination unless the compiler and the converter
+  // both succeeded; then the three files go there together.
+  if (!result.detail.empty()) return result;
+  if (request.caller == BuildCaller::Export)
+    for (const auto& name : names)
+      if (platform::fileExists(D / name) && platform::isReadOnly(D / name))
+        return failed((D / name).string() + " is read-only");
+  if (!installTogether({{result.tempSource, names[0]}, {result.tempTable, names[1]}, {result.tempData, names[2]}}, D,
+                       &error))
+    return failed(error);
   result.succeeded = true;
-  result.detail.clear();
   return result;
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sstream>
 
 #include "platform/files.h"
 #include "sizetool/build_pipeline.h"
@@ -70,38 +71,71 @@ class PipelineTest : public ::testing::Test {
   BuildPipeline pipeline{paths};
 };
 
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
 TEST_F(PipelineTest, AddCompilesConvertsAndCopiesThreeFiles) {
   const auto r = pipeline.run(request(BuildCaller::Add, paths.driverDirectory), header);
   ASSERT_TRUE(r.succeeded) << r.detail;
+  // The run's own working folder inside the user's temporary folder, gone
+  // once the run is over.
   const fs::path T = dir / "tmp" / ("tessel-" + std::to_string(::getuid()));
-  EXPECT_EQ(r.tempSource, T / "QMV73ed.txt");
+  const fs::path W = r.tempSource.parent_path();
+  EXPECT_EQ(W.parent_path(), T);
+  EXPECT_EQ(W.filename().string().rfind("sizetool-run-", 0), 0u) << W;
+  EXPECT_FALSE(fs::exists(W));
   // Every argument whole, the program path with its blank included.
-  EXPECT_EQ(readText(paths.toolDirectory / "compiler.args"),
-            paths.compiler().string() + "\n/S\n/L=" + T.string() + "/log.txt\n" + (T / "QMV73ed.txt").string() + "\n" +
-                (T / "QMV73ed.qld").string() + "\n");
-  EXPECT_EQ(readText(paths.toolDirectory / "converter.args"),
-            paths.converter().string() + "\n" + (T / "QMV73ed.qld").string() + "\n" + (T / "lxt3334.bin").string() +
-                "\nQMV73i3.dll\n4\n3\n");
+  EXPECT_EQ(lines(readText(paths.toolDirectory / "compiler.args")),
+            (std::vector<std::string>{paths.compiler().string(), "/S", "/L=" + W.string() + "/log.txt",
+                                      (W / "QMV73ed.txt").string(), (W / "QMV73ed.qld").string()}));
+  EXPECT_EQ(lines(readText(paths.toolDirectory / "converter.args")),
+            (std::vector<std::string>{paths.converter().string(), (W / "QMV73ed.qld").string(),
+                                      (W / "lxt3334.bin").string(), "QMV73i3.dll", "4", "3"}));
   EXPECT_EQ(readText(dir / "drivers" / "QMV73ed.txt"), source);
   EXPECT_EQ(readText(dir / "drivers" / "QMV73ed.qld"), source + "compiled\n");
   EXPECT_EQ(readText(dir / "drivers" / "lxt3334.bin"), "data\n");
   EXPECT_EQ(buildFailureMessage(BuildCaller::Add), 1102);
 }
 
-TEST_F(PipelineTest, CompilerThatWritesNothingFailsAfterTheSourceCopy) {
-  // A table from an earlier run must not pass for this run's output.
-  ASSERT_TRUE(pipeline.run(request(BuildCaller::Add, dir / "export"), header).succeeded);
+// The user's paper list is replaced only together with its tables: a build
+// whose compiler fails (or writes nothing) copies nothing at all.
+TEST_F(PipelineTest, FailedCompilerCopiesNothing) {
+  ASSERT_TRUE(pipeline.run(request(BuildCaller::Add, paths.driverDirectory), header).succeeded);
+  const std::string before = readText(dir / "drivers" / "QMV73ed.txt");
   writeText(dir / "drivers" / "QMV73ed.qld", "old table");
   for (const char* m : {"nothing", "fail"}) {
     mode(m);
     source = std::string("[Version]\r\n; run ") + m + "\r\n";
     const auto r = pipeline.run(request(BuildCaller::Delete, paths.driverDirectory), header);
     EXPECT_FALSE(r.succeeded) << m;
-    EXPECT_FALSE(platform::fileExists(r.tempTable)) << m;
-    EXPECT_EQ(readText(dir / "drivers" / "QMV73ed.txt"), source) << m;  // copied before the failure
+    EXPECT_EQ(readText(dir / "drivers" / "QMV73ed.txt"), before) << m;
     EXPECT_EQ(readText(dir / "drivers" / "QMV73ed.qld"), "old table") << m;
-    EXPECT_NE(r.detail.find("QMV73ed.qld"), std::string::npos) << r.detail;
+    EXPECT_FALSE(r.detail.empty()) << m;
   }
+}
+
+// A run killed while it put the files in place: before its note, the staged
+// copies are dropped; after it, the renames are completed by the next run.
+TEST_F(PipelineTest, NextRunFinishesOrDropsAnInterruptedCopy) {
+  const fs::path D = dir / "drivers";
+  writeText(D / "QMV73ed.txt", "old list");
+  writeText(D / ".QMV73ed.txt.staged", "new list");
+  writeText(D / ".QMV73ed.qld.staged", "new table");
+  writeText(D / ".sizetool-commit", "QMV73ed.txt\nQMV73ed.qld\n");
+  mode("fail");
+  EXPECT_FALSE(pipeline.run(request(BuildCaller::Add, D), header).succeeded);
+  EXPECT_EQ(readText(D / "QMV73ed.txt"), "new list");
+  EXPECT_EQ(readText(D / "QMV73ed.qld"), "new table");
+  EXPECT_FALSE(fs::exists(D / ".sizetool-commit"));
+
+  writeText(D / ".QMV73ed.txt.staged", "half a list");
+  EXPECT_FALSE(pipeline.run(request(BuildCaller::Add, D), header).succeeded);
+  EXPECT_EQ(readText(D / "QMV73ed.txt"), "new list");
+  EXPECT_FALSE(fs::exists(D / ".QMV73ed.txt.staged"));
 }
 
 TEST_F(PipelineTest, ReadOnlyRulesDifferForDriverFolderAndExport) {
@@ -119,16 +153,18 @@ TEST_F(PipelineTest, ReadOnlyRulesDifferForDriverFolderAndExport) {
 
 TEST_F(PipelineTest, ImportCopiesTheChosenFileUnchanged) {
   writeText(dir / "chosen list.txt", "[Version]\r\nOutputFileName=qmv73ED.QLD\r\n");
-  // A read-only temporary source from before is replaced.
-  ASSERT_TRUE(pipeline.run(request(BuildCaller::Add, dir / "export"), header).succeeded);
+  // A read-only file of the same name in the user's temporary folder (left
+  // by an older version) is not in the way.
   const fs::path T = dir / "tmp" / ("tessel-" + std::to_string(::getuid()));
+  fs::create_directories(T);
+  fs::permissions(T, fs::perms::owner_all, fs::perm_options::replace);
+  writeText(T / "QMV73ed.txt", "stale");
   ASSERT_TRUE(platform::setReadOnly(T / "QMV73ed.txt", true));
   auto r = request(BuildCaller::Import, paths.driverDirectory);
   r.writeSource = nullptr;
   r.importFile = dir / "chosen list.txt";
   ASSERT_TRUE(pipeline.run(r, header).succeeded);
   EXPECT_EQ(readText(dir / "drivers" / "QMV73ed.txt"), readText(dir / "chosen list.txt"));
-  EXPECT_FALSE(platform::isReadOnly(T / "QMV73ed.txt"));
   r.importFile = dir / "missing.txt";
   EXPECT_FALSE(pipeline.run(r, header).succeeded);
   EXPECT_EQ(buildFailureMessage(BuildCaller::Import), 1104);

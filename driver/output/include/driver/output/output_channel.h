@@ -31,11 +31,13 @@ void openMonitorPort(OutputChannel& out, const std::u16string& printerName, cons
                      const std::u16string& docName, std::uint32_t jobId, bool distributedPrinting);
 
 // Writes all bytes; false (and the channel failed) when the job's write fails
-// or, on the direct path, the port has not taken everything within
-// "Print TimeOut". After a failure nothing is written any more.
+// or, on the direct path, the port has taken nothing for "Print TimeOut".
+// After a failure nothing is written any more.
 bool writeOutput(OutputChannel& out, std::span<const std::uint8_t> bytes);
 
-// Ends the document on the monitor port and closes it (direct path).
-void closeMonitorPort(OutputChannel& out);
+// Ends the document on the monitor port and closes it (direct path). False
+// (and the channel failed) when the output failed, including the monitor
+// not getting the rest of the job to the printer.
+bool closeMonitorPort(OutputChannel& out);
 
 }  // namespace tessel::driver
