@@ -2,6 +2,7 @@
 #include "platform/ini_file.h"
 
 #include <limits>
+#include <unordered_map>
 
 #include "platform/files.h"
 
@@ -90,6 +91,95 @@ std::string_view newlineOf(std::string_view text) {
 
 }  // namespace
 
+namespace {
+std::string lowered(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = asciiLower(c);
+  return out;
+}
+}  // namespace
+
+// Offsets into the text: every section header in file order, and for the
+// first section of each name its keys' first occurrences by lower-cased name.
+struct IniDocument::Index {
+  struct Span {
+    std::size_t at = 0;
+    std::size_t size = 0;
+    std::string_view in(const std::string& text) const { return std::string_view(text).substr(at, size); }
+  };
+  struct Key {
+    Span name;
+    Span value;
+  };
+  struct Section {
+    Span name;
+    std::size_t begin = 0;  // the header line
+    std::size_t end = 0;    // the next header line, or the end of the text
+    bool first = false;     // the first section of its name
+    std::vector<Key> keys;  // first occurrences, file order (first sections only)
+    std::unordered_map<std::string, std::size_t> keyByName;
+  };
+  std::vector<Section> sections;
+  std::unordered_map<std::string, std::size_t> sectionByName;
+
+  explicit Index(const std::string& text) {
+    const std::string_view view(text);
+    Section* current = nullptr;
+    for (const Line& line : splitLines(view)) {
+      if (line.kind == Line::Kind::Section) {
+        if (current) current->end = line.begin;
+        Section section;
+        section.name = {static_cast<std::size_t>(line.name.data() - view.data()), line.name.size()};
+        section.begin = line.begin;
+        section.end = text.size();
+        section.first = sectionByName.try_emplace(lowered(line.name), sections.size()).second;
+        sections.push_back(std::move(section));
+        current = &sections.back();
+      } else if (line.kind == Line::Kind::Key && current && current->first && !line.name.empty()) {
+        if (current->keyByName.try_emplace(lowered(line.name), current->keys.size()).second) {
+          current->keys.push_back({{static_cast<std::size_t>(line.name.data() - view.data()), line.name.size()},
+                                   {static_cast<std::size_t>(line.value.data() - view.data()), line.value.size()}});
+        }
+      }
+    }
+  }
+
+  const Section* find(std::string_view name) const {
+    const auto it = sectionByName.find(lowered(name));
+    return it == sectionByName.end() ? nullptr : &sections[it->second];
+  }
+};
+
+IniDocument& IniDocument::operator=(const IniDocument& other) {
+  if (this != &other) {
+    forget();
+    text_ = other.text_;
+  }
+  return *this;
+}
+
+IniDocument& IniDocument::operator=(IniDocument&& other) noexcept {
+  if (this != &other) {
+    forget();
+    other.forget();
+    text_ = std::move(other.text_);
+  }
+  return *this;
+}
+
+IniDocument::~IniDocument() { forget(); }
+
+void IniDocument::forget() noexcept { delete index_.exchange(nullptr); }
+
+const IniDocument::Index& IniDocument::index() const {
+  if (const Index* ready = index_.load(std::memory_order_acquire)) return *ready;
+  const Index* made = new Index(text_);
+  const Index* expected = nullptr;
+  if (index_.compare_exchange_strong(expected, made, std::memory_order_acq_rel)) return *made;
+  delete made;  // another reader made it first
+  return *expected;
+}
+
 std::int64_t parseProfileInt(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size() && isBlank(s[i])) ++i;
@@ -117,12 +207,11 @@ std::int64_t parseProfileInt(std::string_view s) {
 }
 
 std::optional<std::string> IniDocument::get(std::string_view section, std::string_view key) const {
-  const auto lines = splitLines(text_);
-  const auto range = findSection(lines, section);
-  if (!range) return std::nullopt;
-  const auto at = findKey(lines, *range, key);
-  if (!at) return std::nullopt;
-  return std::string(unquote(lines[*at].value));
+  const Index::Section* found = index().find(section);
+  if (!found) return std::nullopt;
+  const auto it = found->keyByName.find(lowered(key));
+  if (it == found->keyByName.end()) return std::nullopt;
+  return std::string(unquote(found->keys[it->second].value.in(text_)));
 }
 
 std::string IniDocument::getString(std::string_view section, std::string_view key, std::string_view fallback) const {
@@ -135,45 +224,32 @@ std::int64_t IniDocument::getInt(std::string_view section, std::string_view key,
   return v ? parseProfileInt(*v) : fallback;
 }
 
-bool IniDocument::hasSection(std::string_view section) const {
-  return findSection(splitLines(text_), section).has_value();
-}
+bool IniDocument::hasSection(std::string_view section) const { return index().find(section) != nullptr; }
 
 std::vector<std::string> IniDocument::sectionNames() const {
   std::vector<std::string> names;
-  for (const auto& line : splitLines(text_)) {
-    if (line.kind != Line::Kind::Section) continue;
-    bool seen = false;
-    for (const auto& n : names) seen = seen || equalsIgnoreCase(n, line.name);
-    if (!seen) names.emplace_back(line.name);
+  for (const auto& section : index().sections) {
+    if (section.first) names.emplace_back(section.name.in(text_));
   }
   return names;
 }
 
 std::vector<std::string> IniDocument::keyNames(std::string_view section) const {
-  const auto lines = splitLines(text_);
   std::vector<std::string> names;
-  const auto range = findSection(lines, section);
-  if (!range) return names;
-  for (std::size_t i = range->header + 1; i < range->end; ++i) {
-    if (lines[i].kind != Line::Kind::Key || lines[i].name.empty()) continue;
-    bool seen = false;
-    for (const auto& n : names) seen = seen || equalsIgnoreCase(n, lines[i].name);
-    if (!seen) names.emplace_back(lines[i].name);
+  if (const Index::Section* found = index().find(section)) {
+    for (const auto& key : found->keys) names.emplace_back(key.name.in(text_));
   }
   return names;
 }
 
 IniDocument IniDocument::sectionDocument(std::string_view section) const {
-  const auto lines = splitLines(text_);
-  const auto range = findSection(lines, section);
-  if (!range) return IniDocument();
-  const std::size_t from = lines[range->header].begin;
-  const std::size_t to = range->end < lines.size() ? lines[range->end].begin : text_.size();
-  return IniDocument(text_.substr(from, to - from));
+  const Index::Section* found = index().find(section);
+  if (!found) return IniDocument();
+  return IniDocument(text_.substr(found->begin, found->end - found->begin));
 }
 
 void IniDocument::set(std::string_view section, std::string_view key, std::string_view value) {
+  forget();
   const auto lines = splitLines(text_);
   const std::string nl(newlineOf(text_));
   std::string entry = std::string(key) + "=" + std::string(value);
@@ -200,6 +276,7 @@ void IniDocument::set(std::string_view section, std::string_view key, std::strin
 }
 
 void IniDocument::removeKey(std::string_view section, std::string_view key) {
+  forget();
   const auto lines = splitLines(text_);
   const auto range = findSection(lines, section);
   if (!range) return;
@@ -207,6 +284,7 @@ void IniDocument::removeKey(std::string_view section, std::string_view key) {
 }
 
 void IniDocument::removeSection(std::string_view section) {
+  forget();
   const auto lines = splitLines(text_);
   const auto range = findSection(lines, section);
   if (!range) return;
@@ -261,14 +339,6 @@ bool IniFile::removeKey(std::string_view section, std::string_view key, std::str
   doc->removeKey(section, key);
   return save(*doc, error);
 }
-
-namespace {
-std::string lowered(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = asciiLower(c);
-  return out;
-}
-}  // namespace
 
 IniIndex::IniIndex(const IniDocument& doc) {
   // Only the first section of a name counts; keys of a repeated section and
