@@ -28,8 +28,9 @@ struct Line {
   std::string_view value;  // key value, trimmed (quotes still on)
 };
 
-std::vector<Line> splitLines(std::string_view text) {
-  std::vector<Line> lines;
+// Calls fn(line) for each line of the text, in order, without keeping them.
+template <class Fn>
+void forEachLine(std::string_view text, Fn&& fn) {
   std::size_t pos = 0;
   while (pos < text.size()) {
     Line line;
@@ -49,9 +50,14 @@ std::vector<Line> splitLines(std::string_view text) {
       line.name = trim(t.substr(0, eq));
       line.value = trim(t.substr(eq + 1));
     }
-    lines.push_back(line);
+    fn(line);
     pos = line.next;
   }
+}
+
+std::vector<Line> splitLines(std::string_view text) {
+  std::vector<Line> lines;
+  forEachLine(text, [&](const Line& line) { lines.push_back(line); });
   return lines;
 }
 
@@ -125,7 +131,7 @@ struct IniDocument::Index {
   explicit Index(const std::string& text) {
     const std::string_view view(text);
     Section* current = nullptr;
-    for (const Line& line : splitLines(view)) {
+    forEachLine(view, [&](const Line& line) {
       if (line.kind == Line::Kind::Section) {
         if (current) current->end = line.begin;
         Section section;
@@ -141,7 +147,7 @@ struct IniDocument::Index {
                                    {static_cast<std::size_t>(line.value.data() - view.data()), line.value.size()}});
         }
       }
-    }
+    });
   }
 
   const Section* find(std::string_view name) const {
@@ -344,14 +350,14 @@ IniIndex::IniIndex(const IniDocument& doc) {
   // Only the first section of a name counts; keys of a repeated section and
   // keys before the first header are not reachable, as with IniDocument::get.
   std::map<std::string, std::string>* current = nullptr;
-  for (const auto& line : splitLines(doc.text())) {
+  forEachLine(doc.text(), [&](const Line& line) {
     if (line.kind == Line::Kind::Section) {
       auto [it, added] = sections_.try_emplace(lowered(line.name));
       current = added ? &it->second : nullptr;
     } else if (line.kind == Line::Kind::Key && current && !line.name.empty()) {
       current->try_emplace(lowered(line.name), std::string(unquote(line.value)));
     }
-  }
+  });
 }
 
 bool IniIndex::hasSection(std::string_view section) const { return sections_.count(lowered(section)) != 0; }

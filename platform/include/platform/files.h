@@ -28,6 +28,8 @@ bool copyFile(const std::filesystem::path& from, const std::filesystem::path& to
 bool deleteFile(const std::filesystem::path& path, std::string* error = nullptr);
 
 std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& path, std::string* error = nullptr);
+// The file as text, read straight into the string.
+std::optional<std::string> readTextFile(const std::filesystem::path& path, std::string* error = nullptr);
 // The same, with room reserved (not touched) for `capacityFor(file size)`
 // bytes, so a caller can build its result in the buffer in place.
 std::optional<std::vector<std::uint8_t>> readFileReserving(const std::filesystem::path& path,

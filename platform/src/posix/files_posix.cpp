@@ -75,6 +75,41 @@ std::optional<std::vector<std::uint8_t>> readFile(const fs::path& path, std::str
   return readFileReserving(path, nullptr, error);
 }
 
+std::optional<std::string> readTextFile(const fs::path& path, std::string* error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    fail(error, "cannot open", path, errno);
+    return std::nullopt;
+  }
+  struct stat st;
+  std::size_t expected = 0;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) expected = static_cast<std::size_t>(st.st_size);
+  std::string out;
+  try {
+    out.resize(expected + 1);
+  } catch (const std::bad_alloc&) {
+    ::close(fd);
+    fail(error, "no memory to read", path, ENOMEM);
+    return std::nullopt;
+  }
+  std::size_t used = 0;
+  for (;;) {
+    if (used == out.size()) out.resize(out.size() + 65536);
+    const ssize_t n = ::read(fd, out.data() + used, out.size() - used);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail(error, "cannot read", path, errno);
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    used += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  out.resize(used);
+  return out;
+}
+
 std::optional<std::vector<std::uint8_t>> readFileReserving(const fs::path& path, std::size_t (*capacityFor)(std::size_t),
                                                            std::string* error) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
