@@ -169,17 +169,10 @@ int renderPages(const Options& o) {
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(surface.width) * surface.height);
   int pageNumber = 0;
   for (const auto& path : o.pages) {
-    auto image = image::readGreyImage(path, &error);
-    if (!image) {
+    // The page image goes straight into the surface's rows, the rest white.
+    if (!image::readGreyImageInto(path, {pixels.data(), surface.width, surface.height, surface.width}, &error)) {
       std::fprintf(stderr, "tessel-render: %s\n", error.c_str());
       return 1;
-    }
-    std::fill(pixels.begin(), pixels.end(), 255);
-    const int w = std::min(image->width, surface.width);
-    const int h = std::min(image->height, surface.height);
-    for (int y = 0; y < h; ++y) {
-      std::copy_n(image->pixels.begin() + static_cast<std::ptrdiff_t>(y) * image->width, w,
-                  pixels.begin() + static_cast<std::ptrdiff_t>(y) * surface.width);
     }
     ++pageNumber;
     render::sendPageStart(pageNumber, o.monitor, write);
