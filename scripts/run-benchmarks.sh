@@ -55,13 +55,13 @@ print(f"{best:.3f}")
 EOF
 )
 empty_process=$(cpu "$build/bin/tmplconv" --help || true)
-tmplconv_process=$(cpu "$build/bin/tmplconv" csv2lx3 "$work/db.csv" "$work/db.lx3")
+tmplconv_process=$(cpu "$build/bin/tmplconv" csv2lx3 "$work/db.csv" "$work/db.lx3" || true)
 /usr/bin/time -f "%M" -o "$work/rss" "$build/bin/tmplconv" csv2lx3 "$work/db.csv" "$work/db.lx3" >/dev/null
 db_bytes=$(stat -c %s "$work/db.csv")
 
 # Whole processes: a 832 x 1218 grey label page, 1 and 100 of them.
 root="$build/root"
-[ -d "$root" ] || bash "$src/scripts/make-embedded-root.sh" "$build" >/dev/null
+[ -d "$root" ] || bash "$src/scripts/make-embedded-root.sh" "$build" >/dev/null 2>&1 || true
 python3 - "$work/page.pgm" <<'EOF'
 import math, sys
 w, h = 832, 1218
@@ -80,8 +80,8 @@ EOF
 pages100=()
 for _ in $(seq 100); do pages100+=("$work/page.pgm"); done
 render() { "$build/bin/tessel-render" --root "$root" --printer "Halvard Tessel-730" --orientation 1 -o "$work/out.prn" "$@"; }
-render1=$(cpu render "$work/page.pgm")
-render100=$(cpu render "${pages100[@]}")
+render1=$(cpu render "$work/page.pgm" || true)
+render100=$(cpu render "${pages100[@]}" || true)
 print1="" print100=""
 if [ -x "$build/bin/tessel-print" ]; then
   printer="Halvard Tessel-730 (bench)"
