@@ -155,6 +155,7 @@ std::vector<std::string> splitCsvRecord(std::string_view record) {
 CsvTable parseCsvInPlace(std::vector<std::uint8_t> buffer) {
   CsvTable table;
   std::uint8_t* text = buffer.data();
+  table.mayHoldSections = !buffer.empty() && std::memchr(text, '[', buffer.size()) != nullptr;
   const std::size_t size = dropCarriageReturns(text, buffer.size());
   // Every cell ends at a comma or a line end: room for all of them at once.
   table.ends.reserve(static_cast<std::size_t>(std::count(text, text + size, static_cast<std::uint8_t>(','))) +

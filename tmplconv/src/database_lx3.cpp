@@ -105,8 +105,9 @@ ConversionResult convertDatabase(const std::filesystem::path& database, std::uin
   try {
     auto table = readCsv(database, buildRoom);
     if (!table) result.error = kErrDatabaseOpen;
+    const bool mayHoldSections = !table || table->mayHoldSections;
     result.bytes = databaseContent(table ? std::move(*table) : CsvTable{}, codePage);
-    finishLx3(result.bytes, kKindDatabase, database);
+    finishLx3(result.bytes, kKindDatabase, database, mayHoldSections);
     result.created = true;
   } catch (const std::bad_alloc&) {
     // Databases report every failure but an unopened file as error 6.

@@ -140,6 +140,21 @@ TEST(DatabaseLx3, MissingDatabase) {
   EXPECT_EQ(loadU16(result.bytes, lx3::kKindOffset), 0x0200);
 }
 
+TEST(DatabaseLx3, TemplateSectionNamesItsDatabase) {
+  // A database that ends in a template section keeps the name it gives; one
+  // without any section leaves the field empty.
+  testing::TempDir dir;
+  testing::writeText(dir / "with.csv", "Code,Name\nA,1\n[ template ]\nDatabaseFile=names.v2.csv\n");
+  testing::writeText(dir / "without.csv", "Code,Name\nA,1\n");
+  const auto with = convertDatabase(dir / "with.csv", 1252);
+  const auto without = convertDatabase(dir / "without.csv", 1252);
+  ASSERT_EQ(with.error, 0);
+  ASSERT_EQ(without.error, 0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&with.bytes[lx3::kDatabaseNameOffset])), "names");
+  EXPECT_EQ(without.bytes[lx3::kDatabaseNameOffset], 0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&without.bytes[lx3::kSourceNameOffset])), "without");
+}
+
 TEST(DatabaseLx3, BuiltInPlaceAsInACopy) {
   // The file built over the table's own storage (the way a database file is
   // converted) equals the one built from a copy of its cells: quoted cells,
