@@ -16,6 +16,8 @@ for b in "$build"/bin/bench_*; do
   if [ "$(basename "$b")" = bench_raster ]; then
     "$b" --benchmark_counters_tabular=true --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
       --benchmark_out="$work/raster.json" --benchmark_out_format=json
+  elif [ "$(basename "$b")" = bench_csv_database ]; then
+    "$b" --benchmark_counters_tabular=true --benchmark_out="$work/csv.json" --benchmark_out_format=json
   else
     "$b" --benchmark_counters_tabular=true
   fi
@@ -95,10 +97,11 @@ fi
 
 echo
 echo "== speed side by side (CPU time)"
-python3 - "$work/raster.json" "$python_csv" "$empty_process" "$tmplconv_process" "$(cat "$work/rss")" "$db_bytes" \
+[ -f "$work/csv.json" ] || echo '{"benchmarks": []}' > "$work/csv.json"
+python3 - "$work/raster.json" "$work/csv.json" "$python_csv" "$empty_process" "$tmplconv_process" "$(cat "$work/rss")" "$db_bytes" \
   "$render1" "$render100" "$print1" "$print100" <<'EOF'
 import json, sys
-raster, python_csv, empty, tmplconv, rss_kb, db_bytes, r1, r100, p1, p100 = sys.argv[1:]
+raster, csvjson, python_csv, empty, tmplconv, rss_kb, db_bytes, r1, r100, p1, p100 = sys.argv[1:]
 medians = {}
 for b in json.load(open(raster))["benchmarks"]:
     if b.get("aggregate_name") == "median":
@@ -114,6 +117,10 @@ def f(v):
         return float(v)
     except ValueError:
         return None
+csv_cpu = {b["run_name"].split("/")[0]: b["cpu_time"] for b in json.load(open(csvjson))["benchmarks"]}
+now, before = csv_cpu.get("BM_CsvDatabase"), csv_cpu.get("BM_CsvDatabaseReference")
+if now and before:
+    print(f"{'database 65000 x 10, in process':42} {now:9.3f} {before:10.3f} {before / now:8.2f}x")
 print()
 py, tc, base = f(python_csv), f(tmplconv), f(empty) or 0.0
 if py and tc:
