@@ -24,6 +24,20 @@ inline int divisorAt(int i, int length) {
   return 48;
 }
 
+// Lane g takes lane g-1 (g-2) of v; the lanes left free take the fill's first.
+#if defined(__clang__)
+#define shiftUp1(v, fill) \
+  __builtin_shufflevector(v, fill, 16, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14)
+#define shiftUp2(v, fill) \
+  __builtin_shufflevector(v, fill, 16, 17, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13)
+#else
+constexpr Lanes kShift1 = {16, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+constexpr Lanes kShift2 = {16, 17, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+#define shiftUp1(v, fill) __builtin_shuffle(v, fill, kShift1)
+#define shiftUp2(v, fill) __builtin_shuffle(v, fill, kShift2)
+#endif
+static_assert(kLanes == 16, "the lane shifts are written for 16 lanes");
+
 }  // namespace
 
 DiffusionState::DiffusionState(int lineLength)
@@ -70,12 +84,7 @@ __attribute__((flatten)) void DiffusionState::diffuseLines(std::uint8_t* const* 
   for (int g = 0; g < count; ++g) offset[g] = (lines[g] - lines[0]) - static_cast<std::ptrdiff_t>(kLag) * g * step;
   std::uint8_t* const base = lines[0];
 
-  Lanes shift1;  // lane g takes lane g-1, lane 0 the fill's lane 0
-  Lanes shift2;  // lane g takes lane g-2, lanes 0 and 1 the fill's
-  for (int g = 0; g < kLanes; ++g) {
-    shift1[g] = g == 0 ? kLanes : g - 1;
-    shift2[g] = g < 2 ? kLanes + g : g - 2;
-  }
+
 
   // s[k]: the errors settled k + 1 steps ago, lane by lane (0 outside the line).
   Lanes s0 = {}, s1 = {}, s2 = {}, s3 = {}, s4 = {}, s5 = {}, s6 = {}, s7 = {};
@@ -93,7 +102,7 @@ __attribute__((flatten)) void DiffusionState::diffuseLines(std::uint8_t* const* 
     const Lanes b = s7 + (b3 << 1) + b3 + (s5 << 2) + s5 + s3;
     const Lanes fillA = {static_cast<std::int16_t>(fromP1[t])};
     const Lanes fillB = {static_cast<std::int16_t>(fromP2[t]), static_cast<std::int16_t>(lane1FromP1[t])};
-    const Lanes sum = __builtin_shuffle(a, fillA, shift1) + __builtin_shuffle(b, fillB, shift2) +
+    const Lanes sum = shiftUp1(a, fillA) + shiftUp2(b, fillB) +
                       (s0 << 3) - s0 + (s1 << 2) + s1;
 
     // Where the wavefront fills or drains, lanes outside their line read
