@@ -69,7 +69,7 @@ std::size_t splitInPlace(std::uint8_t* text, std::size_t begin, std::size_t end,
       std::size_t length = at - i;
       // The record's own line end leaves its last cell.
       if (at == m && length > 0 && text[at - 1] == '\n') --length;
-      std::memmove(text + w, text + i, length);
+      if (length > 0) std::memmove(text + w, text + i, length);
       w += length;
       push(w);
       i = at + 1;

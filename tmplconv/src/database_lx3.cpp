@@ -89,7 +89,7 @@ std::vector<std::uint8_t> databaseContent(CsvTable table, std::uint16_t codePage
         const std::size_t start = table.cellStart(k);
         const std::size_t size = table.ends[k] - start;
         pos -= size;
-        std::memmove(dst + pos, src + start, size);
+        if (size > 0) std::memmove(dst + pos, src + start, size);
         storeLineBreak(dst + pos, size);
       }
       if (c) dst[--pos] = 0x09;
