@@ -1,9 +1,136 @@
 #!/usr/bin/env bash
-# Runs every benchmark of a build.
+# Runs every benchmark of a build, then the speed figures side by side in one
+# table: each raster case against the implementation kept as its reference,
+# the database conversion against Python's csv module parsing the same file,
+# and the whole tessel-render and tessel-print processes for 1 and 100 pages
+# (CPU time of user and system, so that a busy machine changes them little).
 set -euo pipefail
-build=${1:?build folder}
+build=$(cd "${1:?build folder}" && pwd)
+src=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
 for b in "$build"/bin/bench_*; do
   [ -x "$b" ] || continue
   echo "== $(basename "$b")"
-  "$b" --benchmark_counters_tabular=true
+  if [ "$(basename "$b")" = bench_raster ]; then
+    "$b" --benchmark_counters_tabular=true --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+      --benchmark_out="$work/raster.json" --benchmark_out_format=json
+  elif [ "$(basename "$b")" = bench_csv_database ]; then
+    "$b" --benchmark_counters_tabular=true --benchmark_out="$work/csv.json" --benchmark_out_format=json
+  else
+    "$b" --benchmark_counters_tabular=true
+  fi
 done
+
+# CPU seconds (user + system) of a command, the best of three runs.
+cpu() {
+  local best=""
+  for _ in 1 2 3; do
+    /usr/bin/time -f "%U %S" -o "$work/time" "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; return 1; }
+    local t
+    t=$(awk '{printf "%.3f", $1 + $2}' "$work/time")
+    if [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN{exit !(a < b)}'; then best=$t; fi
+  done
+  echo "$best"
+}
+
+# The 65000 x 10 database of the benchmark, and Python's csv module reading it.
+python3 - "$work/db.csv" <<'EOF'
+import sys
+with open(sys.argv[1], 'w', newline='') as f:
+    f.write("Code,Name,City,Street,Zip,Phone,Price,Stock,Note,Date\r\n")
+    for r in range(1, 65000):
+        f.write(f'C{r},Customer {r},"Oslo, Norway",Main street {r % 300},{10000 + r % 9000},+47 555 {r},'
+                f'{r % 1000}.{r % 100},{r % 77},"said ""fine""",2026-12-{1 + r % 28}\r\n')
+EOF
+python_csv=$(python3 - "$work/db.csv" <<'EOF'
+import csv, sys, time
+best = None
+for _ in range(3):
+    start = time.process_time()
+    with open(sys.argv[1], newline='') as f:
+        rows = sum(1 for _ in csv.reader(f))
+    took = time.process_time() - start
+    best = took if best is None or took < best else best
+print(f"{best:.3f}")
+EOF
+)
+empty_process=$(cpu "$build/bin/tmplconv" --help || true)
+tmplconv_process=$(cpu "$build/bin/tmplconv" csv2lx3 "$work/db.csv" "$work/db.lx3" || true)
+/usr/bin/time -f "%M" -o "$work/rss" "$build/bin/tmplconv" csv2lx3 "$work/db.csv" "$work/db.lx3" >/dev/null
+db_bytes=$(stat -c %s "$work/db.csv")
+
+# Whole processes: a 832 x 1218 grey label page, 1 and 100 of them.
+root="$build/root"
+[ -d "$root" ] || bash "$src/scripts/make-embedded-root.sh" "$build" >/dev/null 2>&1 || true
+python3 - "$work/page.pgm" <<'EOF'
+import math, sys
+w, h = 832, 1218
+rows = bytearray()
+for y in range(h):
+    for x in range(w):
+        v = 255
+        if 40 <= y < 500 and 40 <= x < 792:
+            v = int(127 + 120 * math.sin(x / 37.0) * math.cos(y / 53.0))
+        elif 560 <= y < 760 and 80 <= x < 752:
+            v = 0 if (x // 6) * 7919 % 3 == 0 else 255
+        rows.append(v)
+with open(sys.argv[1], 'wb') as f:
+    f.write(b"P5\n%d %d\n255\n" % (w, h) + bytes(rows))
+EOF
+pages100=()
+for _ in $(seq 100); do pages100+=("$work/page.pgm"); done
+render() { "$build/bin/tessel-render" --root "$root" --printer "Halvard Tessel-730" --orientation 1 -o "$work/out.prn" "$@"; }
+render1=$(cpu render "$work/page.pgm" || true)
+render100=$(cpu render "${pages100[@]}" || true)
+print1="" print100=""
+if [ -x "$build/bin/tessel-print" ]; then
+  printer="Halvard Tessel-730 (bench)"
+  "$build/bin/tessel-root" --root "$root" add-printer "$printer" --port USB019 --driver "Halvard Tessel-730" \
+    --data-file QMV73ed.qld --attributes 0x800 >/dev/null 2>&1 || true
+  "$build/bin/tessel-root" --root "$root" port-device USB019 "$work/usb019.prn" >/dev/null 2>&1 || true
+  print() { "$build/bin/tessel-print" --root "$root" --printer "$printer" "$@"; }
+  print1=$(cpu print "$work/page.pgm" || true)
+  print100=$(cpu print "${pages100[@]}" || true)
+fi
+
+echo
+echo "== speed side by side (CPU time)"
+[ -f "$work/csv.json" ] || echo '{"benchmarks": []}' > "$work/csv.json"
+python3 - "$work/raster.json" "$work/csv.json" "$python_csv" "$empty_process" "$tmplconv_process" "$(cat "$work/rss")" "$db_bytes" \
+  "$render1" "$render100" "$print1" "$print100" <<'EOF'
+import json, sys
+raster, csvjson, python_csv, empty, tmplconv, rss_kb, db_bytes, r1, r100, p1, p100 = sys.argv[1:]
+medians = {}
+for b in json.load(open(raster))["benchmarks"]:
+    if b.get("aggregate_name") == "median":
+        medians[b["run_name"]] = b["cpu_time"]
+print(f"{'raster, per label':42} {'now ms':>9} {'before ms':>10} {'speed-up':>9}")
+for name in ("BM_LabelWithDiffusion", "BM_LabelWithoutDiffusion", "BM_LandscapeLabelWithDiffusion",
+             "BM_LandscapeLabelWithoutDiffusion"):
+    now, before = medians.get(name), medians.get(name + "Reference")
+    if now and before:
+        print(f"{name[3:]:42} {now:9.3f} {before:10.3f} {before / now:8.2f}x")
+def f(v):
+    try:
+        return float(v)
+    except ValueError:
+        return None
+csv_cpu = {b["run_name"].split("/")[0]: b["cpu_time"] for b in json.load(open(csvjson))["benchmarks"]}
+now, before = csv_cpu.get("BM_CsvDatabase"), csv_cpu.get("BM_CsvDatabaseReference")
+if now and before:
+    print(f"{'database 65000 x 10, in process':42} {now:9.3f} {before:10.3f} {before / now:8.2f}x")
+print()
+py, tc, base = f(python_csv), f(tmplconv), f(empty) or 0.0
+if py and tc:
+    print(f"database 65000 x 10 ({int(db_bytes) / 1e6:.1f} MB): tmplconv csv2lx3 process {tc:.3f} s "
+          f"(start-up {base:.3f} s), Python csv parsing only {py:.3f} s: {py / tc:.1f}x faster; "
+          f"peak resident {int(rss_kb) / 1024:.1f} MiB = {int(rss_kb) * 1024 / int(db_bytes):.2f} x the file")
+for label, one, hundred in (("tessel-render", f(r1), f(r100)), ("tessel-print", f(p1), f(p100))):
+    if one is None or hundred is None:
+        print(f"{label}: not measured")
+        continue
+    print(f"{label}: 1 page {one * 1000:.1f} ms, 100 pages {hundred * 1000:.0f} ms = "
+          f"{hundred * 10:.2f} ms per page ({(hundred - one) / 99 * 1000:.2f} ms per extra page)")
+EOF

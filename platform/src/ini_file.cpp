@@ -3,6 +3,7 @@
 #include "platform/safe_names.h"
 
 #include <limits>
+#include <unordered_map>
 
 #include "platform/files.h"
 
@@ -28,8 +29,9 @@ struct Line {
   std::string_view value;  // key value, trimmed (quotes still on)
 };
 
-std::vector<Line> splitLines(std::string_view text) {
-  std::vector<Line> lines;
+// Calls fn(line) for each line of the text, in order, without keeping them.
+template <class Fn>
+void forEachLine(std::string_view text, Fn&& fn) {
   std::size_t pos = 0;
   while (pos < text.size()) {
     Line line;
@@ -49,9 +51,14 @@ std::vector<Line> splitLines(std::string_view text) {
       line.name = trim(t.substr(0, eq));
       line.value = trim(t.substr(eq + 1));
     }
-    lines.push_back(line);
+    fn(line);
     pos = line.next;
   }
+}
+
+std::vector<Line> splitLines(std::string_view text) {
+  std::vector<Line> lines;
+  forEachLine(text, [&](const Line& line) { lines.push_back(line); });
   return lines;
 }
 
@@ -91,6 +98,95 @@ std::string_view newlineOf(std::string_view text) {
 
 }  // namespace
 
+namespace {
+std::string lowered(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = asciiLower(c);
+  return out;
+}
+}  // namespace
+
+// Offsets into the text: every section header in file order, and for the
+// first section of each name its keys' first occurrences by lower-cased name.
+struct IniDocument::Index {
+  struct Span {
+    std::size_t at = 0;
+    std::size_t size = 0;
+    std::string_view in(const std::string& text) const { return std::string_view(text).substr(at, size); }
+  };
+  struct Key {
+    Span name;
+    Span value;
+  };
+  struct Section {
+    Span name;
+    std::size_t begin = 0;  // the header line
+    std::size_t end = 0;    // the next header line, or the end of the text
+    bool first = false;     // the first section of its name
+    std::vector<Key> keys;  // first occurrences, file order (first sections only)
+    std::unordered_map<std::string, std::size_t> keyByName;
+  };
+  std::vector<Section> sections;
+  std::unordered_map<std::string, std::size_t> sectionByName;
+
+  explicit Index(const std::string& text) {
+    const std::string_view view(text);
+    Section* current = nullptr;
+    forEachLine(view, [&](const Line& line) {
+      if (line.kind == Line::Kind::Section) {
+        if (current) current->end = line.begin;
+        Section section;
+        section.name = {static_cast<std::size_t>(line.name.data() - view.data()), line.name.size()};
+        section.begin = line.begin;
+        section.end = text.size();
+        section.first = sectionByName.try_emplace(lowered(line.name), sections.size()).second;
+        sections.push_back(std::move(section));
+        current = &sections.back();
+      } else if (line.kind == Line::Kind::Key && current && current->first && !line.name.empty()) {
+        if (current->keyByName.try_emplace(lowered(line.name), current->keys.size()).second) {
+          current->keys.push_back({{static_cast<std::size_t>(line.name.data() - view.data()), line.name.size()},
+                                   {static_cast<std::size_t>(line.value.data() - view.data()), line.value.size()}});
+        }
+      }
+    });
+  }
+
+  const Section* find(std::string_view name) const {
+    const auto it = sectionByName.find(lowered(name));
+    return it == sectionByName.end() ? nullptr : &sections[it->second];
+  }
+};
+
+IniDocument& IniDocument::operator=(const IniDocument& other) {
+  if (this != &other) {
+    forget();
+    text_ = other.text_;
+  }
+  return *this;
+}
+
+IniDocument& IniDocument::operator=(IniDocument&& other) noexcept {
+  if (this != &other) {
+    forget();
+    other.forget();
+    text_ = std::move(other.text_);
+  }
+  return *this;
+}
+
+IniDocument::~IniDocument() { forget(); }
+
+void IniDocument::forget() noexcept { delete index_.exchange(nullptr); }
+
+const IniDocument::Index& IniDocument::index() const {
+  if (const Index* ready = index_.load(std::memory_order_acquire)) return *ready;
+  const Index* made = new Index(text_);
+  const Index* expected = nullptr;
+  if (index_.compare_exchange_strong(expected, made, std::memory_order_acq_rel)) return *made;
+  delete made;  // another reader made it first
+  return *expected;
+}
+
 std::int64_t parseProfileInt(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size() && isBlank(s[i])) ++i;
@@ -118,12 +214,11 @@ std::int64_t parseProfileInt(std::string_view s) {
 }
 
 std::optional<std::string> IniDocument::get(std::string_view section, std::string_view key) const {
-  const auto lines = splitLines(text_);
-  const auto range = findSection(lines, section);
-  if (!range) return std::nullopt;
-  const auto at = findKey(lines, *range, key);
-  if (!at) return std::nullopt;
-  return std::string(unquote(lines[*at].value));
+  const Index::Section* found = index().find(section);
+  if (!found) return std::nullopt;
+  const auto it = found->keyByName.find(lowered(key));
+  if (it == found->keyByName.end()) return std::nullopt;
+  return std::string(unquote(found->keys[it->second].value.in(text_)));
 }
 
 std::string IniDocument::getString(std::string_view section, std::string_view key, std::string_view fallback) const {
@@ -136,42 +231,28 @@ std::int64_t IniDocument::getInt(std::string_view section, std::string_view key,
   return v ? parseProfileInt(*v) : fallback;
 }
 
-bool IniDocument::hasSection(std::string_view section) const {
-  return findSection(splitLines(text_), section).has_value();
-}
+bool IniDocument::hasSection(std::string_view section) const { return index().find(section) != nullptr; }
 
 std::vector<std::string> IniDocument::sectionNames() const {
   std::vector<std::string> names;
-  for (const auto& line : splitLines(text_)) {
-    if (line.kind != Line::Kind::Section) continue;
-    bool seen = false;
-    for (const auto& n : names) seen = seen || equalsIgnoreCase(n, line.name);
-    if (!seen) names.emplace_back(line.name);
+  for (const auto& section : index().sections) {
+    if (section.first) names.emplace_back(section.name.in(text_));
   }
   return names;
 }
 
 std::vector<std::string> IniDocument::keyNames(std::string_view section) const {
-  const auto lines = splitLines(text_);
   std::vector<std::string> names;
-  const auto range = findSection(lines, section);
-  if (!range) return names;
-  for (std::size_t i = range->header + 1; i < range->end; ++i) {
-    if (lines[i].kind != Line::Kind::Key || lines[i].name.empty()) continue;
-    bool seen = false;
-    for (const auto& n : names) seen = seen || equalsIgnoreCase(n, lines[i].name);
-    if (!seen) names.emplace_back(lines[i].name);
+  if (const Index::Section* found = index().find(section)) {
+    for (const auto& key : found->keys) names.emplace_back(key.name.in(text_));
   }
   return names;
 }
 
 IniDocument IniDocument::sectionDocument(std::string_view section) const {
-  const auto lines = splitLines(text_);
-  const auto range = findSection(lines, section);
-  if (!range) return IniDocument();
-  const std::size_t from = lines[range->header].begin;
-  const std::size_t to = range->end < lines.size() ? lines[range->end].begin : text_.size();
-  return IniDocument(text_.substr(from, to - from));
+  const Index::Section* found = index().find(section);
+  if (!found) return IniDocument();
+  return IniDocument(text_.substr(found->begin, found->end - found->begin));
 }
 
 bool fitsOnIniLine(std::string_view text) { return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos; }
@@ -180,6 +261,7 @@ bool fitsOnIniLine(std::string_view text) { return text.find_first_of(std::strin
 // an edit is not made.
 void IniDocument::set(std::string_view section, std::string_view key, std::string_view value) {
   if (!fitsOnIniLine(section) || !fitsOnIniLine(key) || !fitsOnIniLine(value)) return;
+  forget();
   const auto lines = splitLines(text_);
   const std::string nl(newlineOf(text_));
   std::string entry = std::string(key) + "=" + std::string(value);
@@ -206,6 +288,7 @@ void IniDocument::set(std::string_view section, std::string_view key, std::strin
 }
 
 void IniDocument::removeKey(std::string_view section, std::string_view key) {
+  forget();
   const auto lines = splitLines(text_);
   const auto range = findSection(lines, section);
   if (!range) return;
@@ -213,6 +296,7 @@ void IniDocument::removeKey(std::string_view section, std::string_view key) {
 }
 
 void IniDocument::removeSection(std::string_view section) {
+  forget();
   const auto lines = splitLines(text_);
   const auto range = findSection(lines, section);
   if (!range) return;
@@ -272,26 +356,18 @@ bool IniFile::removeKey(std::string_view section, std::string_view key, std::str
   return save(*doc, error);
 }
 
-namespace {
-std::string lowered(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = asciiLower(c);
-  return out;
-}
-}  // namespace
-
 IniIndex::IniIndex(const IniDocument& doc) {
   // Only the first section of a name counts; keys of a repeated section and
   // keys before the first header are not reachable, as with IniDocument::get.
   std::map<std::string, std::string>* current = nullptr;
-  for (const auto& line : splitLines(doc.text())) {
+  forEachLine(doc.text(), [&](const Line& line) {
     if (line.kind == Line::Kind::Section) {
       auto [it, added] = sections_.try_emplace(lowered(line.name));
       current = added ? &it->second : nullptr;
     } else if (line.kind == Line::Kind::Key && current && !line.name.empty()) {
       current->try_emplace(lowered(line.name), std::string(unquote(line.value)));
     }
-  }
+  });
 }
 
 bool IniIndex::hasSection(std::string_view section) const { return sections_.count(lowered(section)) != 0; }

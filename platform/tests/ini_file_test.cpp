@@ -64,6 +64,30 @@ TEST(IniDocument, ReadsWithProfileSemantics) {
             (std::vector<std::string>{"nName", "Quoted", "Single", "Mismatched", "Hex", "Neg", "Word", "Empty"}));
 }
 
+TEST(IniDocument, LookUpsFollowEveryChangeAndCopy) {
+  // Reads go through an index made on the first look-up; every edit,
+  // assignment and move must leave no stale answer behind.
+  IniDocument doc("[A]\nx=1\n[B]\ny=2\n[a]\nz=3\n");
+  EXPECT_EQ(doc.get("a", "x"), "1");
+  EXPECT_EQ(doc.sectionDocument("a").text(), "[A]\nx=1\n");
+  const IniDocument before = doc;
+  doc.set("A", "x", "changed");
+  EXPECT_EQ(doc.get("A", "x"), "changed");
+  doc.set("C", "w", "new");
+  EXPECT_EQ(doc.get("c", "W"), "new");
+  doc.removeSection("B");
+  EXPECT_FALSE(doc.hasSection("B"));
+  doc.removeKey("A", "x");
+  EXPECT_EQ(doc.get("A", "x"), std::nullopt);
+  EXPECT_EQ(before.get("A", "x"), "1");
+  EXPECT_EQ(before.get("B", "y"), "2");
+  IniDocument moved = std::move(doc);
+  EXPECT_EQ(moved.get("C", "w"), "new");
+  moved = before;
+  EXPECT_EQ(moved.get("A", "x"), "1");
+  EXPECT_EQ(moved.keyNames("a"), (std::vector<std::string>{"x"}));
+}
+
 struct WriteCase {
   const char* name;
   const char* before;

@@ -9,13 +9,12 @@
 using namespace tessel::tmplconv;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const CsvTable table = parseCsv(std::string_view(reinterpret_cast<const char*>(data), size));
-  std::size_t bytes = 0;
-  for (const auto& c : table.cells) bytes += c.size();
+  CsvTable table = parseCsv(std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::size_t bytes = table.cellCount() ? table.ends.back() : 0;
   if (bytes > size) __builtin_trap();  // cells never hold more than the file
   if (table.records > size + 1) __builtin_trap();
-  const auto file = databaseContent(table, 1252);
-  if (file.size() < 148 || file.size() % 2) __builtin_trap();
   (void)table.columnIndex("Name");
+  const auto file = databaseContent(std::move(table), 1252);
+  if (file.size() < 148 || file.size() % 2) __builtin_trap();
   return 0;
 }

@@ -1,6 +1,9 @@
 #include "csv_table.h"
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
 
 #include "platform/files.h"
 
@@ -9,22 +12,111 @@ namespace {
 
 constexpr std::size_t kLinePiece = 8191;  // a physical line is read in pieces of this size
 
-// The next piece of a physical line: up to and including "\n", at most 8191 bytes.
-std::string_view nextPiece(std::string_view text, std::size_t& pos) {
-  const std::size_t nl = text.find('\n', pos);
-  std::size_t end = nl == std::string_view::npos ? text.size() : nl + 1;
-  end = std::min(end, pos + kLinePiece);
-  const std::string_view piece = text.substr(pos, end - pos);
-  pos = end;
-  return piece;
+// The end of the piece of a physical line starting at pos: up to and
+// including "\n", at most 8191 bytes.
+std::size_t pieceEnd(const std::uint8_t* text, std::size_t size, std::size_t pos) {
+  const std::size_t limit = std::min(size, pos + kLinePiece);
+  const void* nl = std::memchr(text + pos, '\n', limit - pos);
+  return nl ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nl) - text) + 1 : limit;
+}
+
+std::size_t countQuotes(const std::uint8_t* from, const std::uint8_t* to) {
+  return static_cast<std::size_t>(std::count(from, to, static_cast<std::uint8_t>('"')));
+}
+
+// Text mode: "\r\n" reads as "\n". Moves the runs between the pairs down in
+// place; returns the new size.
+std::size_t dropCarriageReturns(std::uint8_t* text, std::size_t size) {
+  std::size_t w = 0;
+  std::size_t from = 0;
+  while (from < size) {
+    std::size_t pair = from;
+    for (;;) {
+      const void* cr = std::memchr(text + pair, '\r', size - pair);
+      if (!cr) {
+        pair = size;
+        break;
+      }
+      pair = static_cast<std::size_t>(static_cast<const std::uint8_t*>(cr) - text);
+      if (pair + 1 < size && text[pair + 1] == '\n') break;
+      ++pair;
+    }
+    if (w != from) std::memmove(text + w, text + from, pair - from);
+    w += pair - from;
+    from = pair + 1;  // the "\n" of the pair starts the next run
+  }
+  return w;
+}
+
+// Splits the record [begin, end) of `text` into cells written back to back
+// at `w` (never beyond what has been read), as if the record ended with one
+// more comma. Returns the new write position.
+std::size_t splitInPlace(std::uint8_t* text, std::size_t begin, std::size_t end, std::size_t w,
+                         std::vector<std::uint32_t>& ends) {
+  const std::size_t m = end;  // the added comma stands at m
+  std::size_t i = begin;
+  auto firstOf = [&](std::size_t from) {
+    while (from < m && text[from] != ',' && text[from] != '"') ++from;
+    return from;
+  };
+  auto push = [&](std::size_t at) {
+    if (at > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
+    ends.push_back(static_cast<std::uint32_t>(at));
+  };
+  while (i <= m) {
+    const std::size_t at = firstOf(i);
+    if (at == m || text[at] == ',') {
+      std::size_t length = at - i;
+      // The record's own line end leaves its last cell.
+      if (at == m && length > 0 && text[at - 1] == '\n') --length;
+      if (length > 0) std::memmove(text + w, text + i, length);
+      w += length;
+      push(w);
+      i = at + 1;
+      continue;
+    }
+    // A quoted cell: "" inside stands for one quote; what stands before the
+    // opening quote and between the closing quote and the comma is dropped.
+    const std::size_t cellStart = w;
+    std::size_t j = at + 1;
+    bool closed = false;
+    while (j < m) {
+      if (text[j] == '"') {
+        if (j + 1 < m && text[j + 1] == '"') {
+          text[w++] = '"';
+          j += 2;
+          continue;
+        }
+        closed = true;
+        break;
+      }
+      text[w++] = text[j++];
+    }
+    if (!closed) return cellStart;  // an open quote drops the cell and the rest
+    push(w);
+    std::size_t comma = j + 1;
+    while (comma < m && text[comma] != ',') ++comma;
+    i = comma + 1;
+  }
+  return w;
+}
+
+bool endsDatabase(const std::uint8_t* from, const std::uint8_t* to) {
+  static constexpr std::string_view kTemplate = "[Template]";
+  const std::string_view record(reinterpret_cast<const char*>(from), static_cast<std::size_t>(to - from));
+  return record.find(',') == std::string_view::npos && record.find(kTemplate) != std::string_view::npos;
 }
 
 }  // namespace
 
-const std::string& CsvTable::cell(std::size_t record, std::size_t column) const {
-  static const std::string empty;
+std::string_view CsvTable::cellAt(std::size_t i) const {
+  const std::size_t start = cellStart(i);
+  return {reinterpret_cast<const char*>(storage.data()) + start, ends[i] - start};
+}
+
+std::string_view CsvTable::cell(std::size_t record, std::size_t column) const {
   const std::size_t at = record * columns + column;
-  return at < cells.size() ? cells[at] : empty;
+  return at < ends.size() ? cellAt(at) : std::string_view();
 }
 
 std::optional<std::size_t> CsvTable::columnIndex(std::string_view name) const {
@@ -33,86 +125,71 @@ std::optional<std::size_t> CsvTable::columnIndex(std::string_view name) const {
   return std::nullopt;
 }
 
+void CsvTable::addCell(std::string_view text) {
+  const std::size_t at = ends.empty() ? 0 : ends.back();
+  storage.resize(at);
+  storage.insert(storage.end(), text.begin(), text.end());
+  ends.push_back(static_cast<std::uint32_t>(storage.size()));
+}
+
+std::vector<std::string> CsvTable::cellTexts() const {
+  std::vector<std::string> texts;
+  texts.reserve(ends.size());
+  for (std::size_t i = 0; i < ends.size(); ++i) texts.emplace_back(cellAt(i));
+  return texts;
+}
+
 std::vector<std::string> splitCsvRecord(std::string_view record) {
+  std::vector<std::uint8_t> text(record.begin(), record.end());
+  std::vector<std::uint32_t> ends;
+  splitInPlace(text.data(), 0, text.size(), 0, ends);
   std::vector<std::string> cells;
-  std::string s(record);
-  s += ',';
-  std::string_view rest(s);
-  while (!rest.empty()) {
-    const std::size_t at = rest.find_first_of(",\"");
-    if (at == std::string_view::npos) break;
-    if (rest[at] == ',') {
-      std::string cell(rest.substr(0, at));
-      if (at + 1 == rest.size() && !cell.empty() && cell.back() == '\n') cell.pop_back();
-      cells.push_back(std::move(cell));
-      rest.remove_prefix(at + 1);
-      continue;
-    }
-    // A quoted cell: "" inside stands for one quote.
-    std::string cell;
-    std::size_t i = at + 1;
-    bool closed = false;
-    while (i < rest.size()) {
-      if (rest[i] == '"') {
-        if (i + 1 < rest.size() && rest[i + 1] == '"') {
-          cell += '"';
-          i += 2;
-          continue;
-        }
-        closed = true;
-        break;
-      }
-      cell += rest[i++];
-    }
-    if (!closed) break;
-    cells.push_back(std::move(cell));
-    const std::size_t comma = rest.find(',', i + 1);
-    if (comma == std::string_view::npos) break;
-    rest.remove_prefix(comma + 1);
+  std::size_t start = 0;
+  for (const std::uint32_t end : ends) {
+    cells.emplace_back(reinterpret_cast<const char*>(text.data()) + start, end - start);
+    start = end;
   }
   return cells;
 }
 
-CsvTable parseCsv(std::string_view raw) {
-  // Text mode: "\r\n" reads as "\n". Copied in runs between the pairs.
-  std::string text;
-  text.reserve(raw.size());
-  for (std::size_t from = 0; from < raw.size();) {
-    std::size_t pair = raw.find("\r\n", from);
-    if (pair == std::string_view::npos) pair = raw.size();
-    text.append(raw.substr(from, pair - from));
-    from = pair + 1;  // the "\n" of the pair starts the next run
-  }
-
+CsvTable parseCsvInPlace(std::vector<std::uint8_t> buffer) {
   CsvTable table;
-  // Every cell ends at a comma or a line end: room for all of them at once
-  // spares the copies of a growing list.
-  table.cells.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), ',')) +
-                      static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  std::uint8_t* text = buffer.data();
+  table.mayHoldSections = !buffer.empty() && std::memchr(text, '[', buffer.size()) != nullptr;
+  const std::size_t size = dropCarriageReturns(text, buffer.size());
+  // Every cell ends at a comma or a line end: room for all of them at once.
+  table.ends.reserve(static_cast<std::size_t>(std::count(text, text + size, static_cast<std::uint8_t>(','))) +
+                     static_cast<std::size_t>(std::count(text, text + size, static_cast<std::uint8_t>('\n'))) + 1);
   std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::string record(nextPiece(text, pos));
-    std::size_t quotes = static_cast<std::size_t>(std::count(record.begin(), record.end(), '"'));
-    while (quotes % 2 == 1 && pos < text.size()) {
-      const auto piece = nextPiece(text, pos);
-      quotes += static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '"'));
-      record += piece;
+  std::size_t w = 0;
+  while (pos < size) {
+    const std::size_t begin = pos;
+    pos = pieceEnd(text, size, pos);
+    std::size_t quotes = countQuotes(text + begin, text + pos);
+    while (quotes % 2 == 1 && pos < size) {
+      const std::size_t from = pos;
+      pos = pieceEnd(text, size, pos);
+      quotes += countQuotes(text + from, text + pos);
     }
-    if (record.find(',') == std::string::npos && record.find("[Template]") != std::string::npos) break;
-    auto cells = splitCsvRecord(record);
-    if (table.records == 0) table.columns = cells.size();
+    if (endsDatabase(text + begin, text + pos)) break;
+    const std::size_t cellsBefore = table.ends.size();
+    w = splitInPlace(text, begin, pos, w, table.ends);
+    if (table.records == 0) table.columns = table.ends.size() - cellsBefore;
     ++table.records;
-    for (auto& c : cells) table.cells.push_back(std::move(c));
   }
+  buffer.resize(w);  // keeps the capacity
+  table.storage = std::move(buffer);
   return table;
 }
 
-std::optional<CsvTable> readCsv(const std::filesystem::path& path) {
+CsvTable parseCsv(std::string_view text) { return parseCsvInPlace(std::vector<std::uint8_t>(text.begin(), text.end())); }
+
+std::optional<CsvTable> readCsv(const std::filesystem::path& path, std::size_t (*capacityFor)(std::size_t)) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;  // never a device or a folder
-  auto bytes = platform::readFile(path);
+  auto bytes = platform::readFileReserving(path, capacityFor);
   if (!bytes) return std::nullopt;
-  return parseCsv(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  return parseCsvInPlace(std::move(*bytes));
 }
 
 }  // namespace tessel::tmplconv

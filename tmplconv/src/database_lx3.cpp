@@ -1,6 +1,7 @@
 #include "database_lx3.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "common/byte_writer.h"
@@ -18,70 +19,95 @@ std::string_view indexKey(std::string_view cell) {
   return cell.substr(0, std::min(cell.find_first_of("\r\n"), cell.size()));
 }
 
-void appendRowRecord(ByteWriter& out, const CsvTable& table, std::size_t row, std::size_t columns) {
-  for (std::size_t c = 0; c < columns; ++c) {
-    if (c) out.u8(0x09);
-    const std::string& cell = table.cell(row, c);
-    const std::size_t brk = cell.find_first_of("\r\n");
-    if (brk != std::string::npos && cell[brk] == '\r') {
-      out.text(std::string_view(cell).substr(0, brk));
-      out.u8('\n');
-      out.text(std::string_view(cell).substr(brk + 1));
-    } else {
-      out.text(cell);
-    }
-  }
-  out.bytes(kRecordEnd);
-}
-
 std::size_t rowRecordLength(const CsvTable& table, std::size_t row, std::size_t columns) {
   std::size_t length = columns ? columns - 1 : 0;
   for (std::size_t c = 0; c < columns; ++c) length += table.cell(row, c).size();
   return length + sizeof kRecordEnd;
 }
 
+// A cell's first line break, when it is a "\r", is stored as "\n".
+void storeLineBreak(std::uint8_t* cell, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i) {
+    if (cell[i] == '\n') return;
+    if (cell[i] == '\r') {
+      cell[i] = '\n';
+      return;
+    }
+  }
+}
+
+// Room for the file built in place over the database read: the cells, the
+// index keys (never longer than the cells) and per row its separators.
+std::size_t buildRoom(std::size_t fileSize) { return 2 * fileSize + kMaxDatabaseRows * 110 + 4096; }
+
 }  // namespace
 
-std::vector<std::uint8_t> databaseContent(const CsvTable& table, std::uint16_t codePage) {
+std::vector<std::uint8_t> databaseContent(CsvTable table, std::uint16_t codePage) {
   const std::size_t rows = std::min(table.records, kMaxDatabaseRows);
   const std::size_t columns = std::min(table.columns, kMaxDatabaseColumns);
-  std::size_t expected = kLx3HeaderSize + 24;
-  for (std::size_t r = 0; r < rows; ++r) expected += table.cell(r, 0).size() + 7 + rowRecordLength(table, r, columns);
-  std::vector<std::uint8_t> image = lx3HeaderImage();
-  image.reserve(expected);
-  ByteWriter out(std::move(image));
-  out.u16(codePage);
-  out.u16(static_cast<std::uint16_t>(rows));
-  out.u32(static_cast<std::uint32_t>(columns));
-  out.u64(platform::utcToLocalFileTime(platform::fileTimeNow()));
 
-  const std::size_t indexSizeAt = out.size();
-  out.u32(0);
+  // The header, the table's fields and the index: keys and record offsets.
+  ByteWriter front(lx3HeaderImage());
+  front.u16(codePage);
+  front.u16(static_cast<std::uint16_t>(rows));
+  front.u32(static_cast<std::uint32_t>(columns));
+  front.u64(platform::utcToLocalFileTime(platform::fileTimeNow()));
+  const std::size_t indexSizeAt = front.size();
+  front.u32(0);
   std::uint32_t offset = 0;
+  std::size_t recordsSize = 0;
   for (std::size_t r = 0; r < rows; ++r) {
-    out.text(indexKey(table.cell(r, 0)));
-    out.u8(0x09);
-    out.u32(offset);
-    out.bytes(kRecordEnd);
-    offset += static_cast<std::uint32_t>(rowRecordLength(table, r, columns));
+    front.text(indexKey(table.cell(r, 0)));
+    front.u8(0x09);
+    front.u32(offset);
+    front.bytes(kRecordEnd);
+    const std::size_t length = rowRecordLength(table, r, columns);
+    offset += static_cast<std::uint32_t>(length);
+    recordsSize += length;
   }
-  out.patchU32(indexSizeAt, static_cast<std::uint32_t>(out.size() - indexSizeAt - 4));
+  front.patchU32(indexSizeAt, static_cast<std::uint32_t>(front.size() - indexSizeAt - 4));
 
-  for (std::size_t r = 0; r < rows; ++r) appendRowRecord(out, table, r, columns);
+  const std::size_t length = front.size() + recordsSize;
+  const std::size_t total = length + length % 2 + (length % 256 == 0 ? 2 : 0);
 
-  const std::size_t length = out.size();
-  if (length % 2) out.u8(0);
-  if (length % 256 == 0) out.zeros(2);
-  return out.take();
+  // The records: each row's cells separated by tabs, then the record end.
+  // When no column is cut, every cell moves towards the end of the table's
+  // own storage, so the file is built there, from the last cell back.
+  const bool inPlace = columns == table.columns && table.storage.capacity() >= total;
+  std::vector<std::uint8_t> out;
+  if (inPlace) out = std::move(table.storage);
+  out.resize(total);
+  std::uint8_t* dst = out.data();
+  const std::uint8_t* src = inPlace ? out.data() : table.storage.data();
+  std::size_t pos = length;
+  for (std::size_t r = rows; r-- > 0;) {
+    pos -= sizeof kRecordEnd;
+    std::memcpy(dst + pos, kRecordEnd, sizeof kRecordEnd);
+    for (std::size_t c = columns; c-- > 0;) {
+      const std::size_t k = r * table.columns + c;
+      if (k < table.cellCount()) {
+        const std::size_t start = table.cellStart(k);
+        const std::size_t size = table.ends[k] - start;
+        pos -= size;
+        if (size > 0) std::memmove(dst + pos, src + start, size);
+        storeLineBreak(dst + pos, size);
+      }
+      if (c) dst[--pos] = 0x09;
+    }
+  }
+  std::memcpy(dst, front.data().data(), front.size());
+  std::fill(dst + length, dst + total, std::uint8_t{0});
+  return out;
 }
 
 ConversionResult convertDatabase(const std::filesystem::path& database, std::uint16_t codePage) {
   ConversionResult result;
   try {
-    const auto table = readCsv(database);
+    auto table = readCsv(database, buildRoom);
     if (!table) result.error = kErrDatabaseOpen;
-    result.bytes = databaseContent(table ? *table : CsvTable{}, codePage);
-    finishLx3(result.bytes, kKindDatabase, database);
+    const bool mayHoldSections = !table || table->mayHoldSections;
+    result.bytes = databaseContent(table ? std::move(*table) : CsvTable{}, codePage);
+    finishLx3(result.bytes, kKindDatabase, database, mayHoldSections);
     result.created = true;
   } catch (const std::bad_alloc&) {
     // Databases report every failure but an unopened file as error 6.

@@ -14,8 +14,9 @@ inline constexpr std::size_t kMaxDatabaseColumns = 100;
 
 // The bytes of the LX3 file of a database already read (rows and columns
 // beyond the limits are cut silently); `codePage` is the host's ANSI code
-// page. The header is not finished.
-std::vector<std::uint8_t> databaseContent(const CsvTable& table, std::uint16_t codePage);
+// page. The header is not finished. Built in the table's storage when it has
+// the room.
+std::vector<std::uint8_t> databaseContent(CsvTable table, std::uint16_t codePage);
 
 // Reads the database and builds its finished LX3 file. An unreadable database
 // gives error 1 and a file with no rows; memory running out gives error 6

@@ -41,14 +41,15 @@ void storeText(std::vector<std::uint8_t>& file, std::size_t at, std::size_t fiel
 }
 }  // namespace
 
-void finishLx3(std::vector<std::uint8_t>& file, std::uint16_t kind, const std::filesystem::path& source) {
+void finishLx3(std::vector<std::uint8_t>& file, std::uint16_t kind, const std::filesystem::path& source,
+               bool sourceMayHoldSections) {
   if (file.size() < kLx3HeaderSize) file.resize(kLx3HeaderSize, 0);
   storeU16(file, lx3::kKindOffset, kind);
   storeU32(file, lx3::kDataLengthOffset, static_cast<std::uint32_t>(file.size() - kLx3HeaderSize));
   storeU16(file, lx3::kChecksumOffset, lx3Checksum(file));
   if (source.empty()) return;
-  const auto reader = TemplateReader::open(source);
-  std::string database = reader.readText("Template", "DatabaseFile", 260);
+  std::string database;
+  if (sourceMayHoldSections) database = TemplateReader::open(source).readText("Template", "DatabaseFile", 260);
   if (!database.empty()) {
     const std::size_t dot = database.find('.');
     if (dot != std::string::npos) database.resize(dot);

@@ -35,7 +35,10 @@ std::uint16_t lx3Checksum(const std::vector<std::uint8_t>& file);
 // Fills the header of a complete file: data kind, checksum, data length and,
 // from the source file, its last-write time, its name and the database its
 // "Template" section names.
-void finishLx3(std::vector<std::uint8_t>& file, std::uint16_t kind, const std::filesystem::path& source);
+// `sourceMayHoldSections` false (a source without any "[") spares reading
+// the source again for its "Template" section.
+void finishLx3(std::vector<std::uint8_t>& file, std::uint16_t kind, const std::filesystem::path& source,
+               bool sourceMayHoldSections = true);
 
 // A file name without directory, cut before its first ".".
 std::string baseNameBeforeDot(const std::string& path);

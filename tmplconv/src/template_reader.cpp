@@ -20,8 +20,8 @@ bool equalNoCase(std::string_view a, std::string_view b) {
 }
 
 std::string readAll(const std::filesystem::path& path) {
-  auto bytes = platform::readFile(path);
-  return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+  auto text = platform::readTextFile(path);
+  return text ? std::move(*text) : std::string();
 }
 
 }  // namespace

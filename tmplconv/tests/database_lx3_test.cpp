@@ -11,7 +11,7 @@
 namespace tessel::tmplconv {
 namespace {
 
-std::vector<std::string> cellsOf(const std::string& text) { return parseCsv(text).cells; }
+std::vector<std::string> cellsOf(const std::string& text) { return parseCsv(text).cellTexts(); }
 
 TEST(CsvReading, Rules) {
   using V = std::vector<std::string>;
@@ -51,11 +51,11 @@ TEST(CsvReading, LongLinesAreReadInPieces) {
   const std::string longCell(9000, 'x');
   const CsvTable t = parseCsv(longCell + ",y\n");
   ASSERT_EQ(t.records, 2u);
-  EXPECT_EQ(t.cells[0], longCell.substr(0, 8191));
+  EXPECT_EQ(t.cellAt(0), longCell.substr(0, 8191));
   // An open quote keeps reading the next pieces.
   const CsvTable q = parseCsv("\"" + longCell + "\",y\n");
   ASSERT_EQ(q.records, 1u);
-  EXPECT_EQ(q.cells[0], longCell);
+  EXPECT_EQ(q.cellAt(0), longCell);
 }
 
 std::vector<std::uint8_t> bytesOf(std::initializer_list<std::string_view> parts) {
@@ -86,7 +86,8 @@ TEST(DatabaseLx3, LineBreaksInCells) {
   // The key stops at the break; the record keeps it, a carriage return read
   // as a line feed.
   CsvTable t;
-  t.cells = {"a\rb", "c"};
+  t.addCell("a\rb");
+  t.addCell("c");
   t.columns = 2;
   t.records = 1;
   const auto file = databaseContent(t, 1252);
@@ -105,7 +106,8 @@ TEST(DatabaseLx3, Padding) {
   for (std::size_t k = 0; k < 60; ++k) {
     for (std::size_t m = 0; m < 2; ++m) {
       CsvTable t;
-      t.cells = {std::string(k, 'k'), std::string(m, 'm')};
+      t.addCell(std::string(k, 'k'));
+      t.addCell(std::string(m, 'm'));
       t.columns = 2;
       t.records = 1;
       const std::size_t content = 158 + 2 * k + m;
@@ -119,7 +121,7 @@ TEST(DatabaseLx3, CutAtTheLimits) {
   CsvTable t;
   t.columns = 120;
   t.records = 65010;
-  t.cells.assign(t.columns * t.records, "v");
+  for (std::size_t i = 0; i < t.columns * t.records; ++i) t.addCell("v");
   const auto file = databaseContent(t, 1252);
   EXPECT_EQ(loadU16(file, 130), 65000);
   EXPECT_EQ(loadU32(file, 132), 100u);
@@ -136,6 +138,45 @@ TEST(DatabaseLx3, MissingDatabase) {
   EXPECT_EQ(loadU16(result.bytes, 130), 0);
   EXPECT_EQ(loadU32(result.bytes, 144), 0u);
   EXPECT_EQ(loadU16(result.bytes, lx3::kKindOffset), 0x0200);
+}
+
+TEST(DatabaseLx3, TemplateSectionNamesItsDatabase) {
+  // A database that ends in a template section keeps the name it gives; one
+  // without any section leaves the field empty.
+  testing::TempDir dir;
+  testing::writeText(dir / "with.csv", "Code,Name\nA,1\n[ template ]\nDatabaseFile=names.v2.csv\n");
+  testing::writeText(dir / "without.csv", "Code,Name\nA,1\n");
+  const auto with = convertDatabase(dir / "with.csv", 1252);
+  const auto without = convertDatabase(dir / "without.csv", 1252);
+  ASSERT_EQ(with.error, 0);
+  ASSERT_EQ(without.error, 0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&with.bytes[lx3::kDatabaseNameOffset])), "names");
+  EXPECT_EQ(without.bytes[lx3::kDatabaseNameOffset], 0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&without.bytes[lx3::kSourceNameOffset])), "without");
+}
+
+TEST(DatabaseLx3, BuiltInPlaceAsInACopy) {
+  // The file built over the table's own storage (the way a database file is
+  // converted) equals the one built from a copy of its cells: quoted cells,
+  // carriage returns, short and long records, an empty cell at the end.
+  std::string text = "Key,Name,Note\r\n";
+  for (int r = 0; r < 300; ++r) {
+    text += "K" + std::to_string(r) + (r % 7 == 0 ? ",\"a, \"\"b\"\"\r\nc\"" : ",plain") + (r % 5 == 0 ? "" : ",n") + "\r\n";
+  }
+  text += "last,";
+  std::vector<std::uint8_t> bytes(text.begin(), text.end());
+  bytes.reserve(4 * bytes.size() + 4096);
+  CsvTable parsed = parseCsvInPlace(std::move(bytes));
+  CsvTable copy;
+  for (const auto& cell : parsed.cellTexts()) copy.addCell(cell);
+  copy.columns = parsed.columns;
+  copy.records = parsed.records;
+  auto inPlace = databaseContent(std::move(parsed), 1252);
+  auto copied = databaseContent(std::move(copy), 1252);
+  ASSERT_EQ(inPlace.size(), copied.size());
+  std::fill(inPlace.begin() + 136, inPlace.begin() + 144, 0);  // the time of writing
+  std::fill(copied.begin() + 136, copied.begin() + 144, 0);
+  EXPECT_EQ(inPlace, copied);
 }
 
 }  // namespace

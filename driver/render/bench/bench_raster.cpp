@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "driver/render/raster_pipeline.h"
+#include "reference_pipeline.h"
 
 // The replaced operators below pair malloc with free on purpose.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -84,6 +85,7 @@ PageSetup labelSetup(int halftone) {
   return s;
 }
 
+template <class Renderer, class Diffusion>
 void renderLabel(benchmark::State& state, int halftone, bool rows) {
   const std::vector<std::uint8_t> original = samplePage();
   std::vector<std::uint8_t> work = original;
@@ -92,8 +94,8 @@ void renderLabel(benchmark::State& state, int halftone, bool rows) {
   const int width = rows ? kWidth : kHeight;
   const int height = rows ? kHeight : kWidth;
   if (!rows) setup.job.orientation = 2;
-  DiffusionState diffusion(diffusionLineLength(setup, width, height));
-  PageRenderer renderer;
+  Diffusion diffusion(diffusionLineLength(setup, width, height));
+  Renderer renderer;
   GreyPage page{work.data(), width, height, width};
   renderer.render(setup, page, &diffusion);  // the page buffer is made once
   std::size_t bytesOut = 0;
@@ -112,15 +114,34 @@ void renderLabel(benchmark::State& state, int halftone, bool rows) {
   state.counters["allocs/label"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
 }
 
-void BM_LabelWithDiffusion(benchmark::State& state) { renderLabel(state, 3, true); }
-void BM_LabelWithoutDiffusion(benchmark::State& state) { renderLabel(state, 0, true); }
-void BM_LandscapeLabelWithDiffusion(benchmark::State& state) { renderLabel(state, 3, false); }
-void BM_LandscapeLabelWithoutDiffusion(benchmark::State& state) { renderLabel(state, 0, false); }
+// Each figure twice: the pipeline now and, with the suffix Reference, the
+// implementation it replaced.
+using Now = PageRenderer;
+using Before = reference::PageRenderer;
+using NowState = DiffusionState;
+using BeforeState = reference::DiffusionState;
+
+void BM_LabelWithDiffusion(benchmark::State& state) { renderLabel<Now, NowState>(state, 3, true); }
+void BM_LabelWithDiffusionReference(benchmark::State& state) { renderLabel<Before, BeforeState>(state, 3, true); }
+void BM_LabelWithoutDiffusion(benchmark::State& state) { renderLabel<Now, NowState>(state, 0, true); }
+void BM_LabelWithoutDiffusionReference(benchmark::State& state) { renderLabel<Before, BeforeState>(state, 0, true); }
+void BM_LandscapeLabelWithDiffusion(benchmark::State& state) { renderLabel<Now, NowState>(state, 3, false); }
+void BM_LandscapeLabelWithDiffusionReference(benchmark::State& state) {
+  renderLabel<Before, BeforeState>(state, 3, false);
+}
+void BM_LandscapeLabelWithoutDiffusion(benchmark::State& state) { renderLabel<Now, NowState>(state, 0, false); }
+void BM_LandscapeLabelWithoutDiffusionReference(benchmark::State& state) {
+  renderLabel<Before, BeforeState>(state, 0, false);
+}
 
 BENCHMARK(BM_LabelWithDiffusion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LabelWithDiffusionReference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LabelWithoutDiffusion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LabelWithoutDiffusionReference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LandscapeLabelWithDiffusion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LandscapeLabelWithDiffusionReference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LandscapeLabelWithoutDiffusion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LandscapeLabelWithoutDiffusionReference)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,14 +1,21 @@
 #include "driver/render/error_diffusion.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tessel::render {
 
 namespace {
 
-constexpr int kChunk = 16;  // positions per step of a line
-constexpr int kLagChunks = 2;  // a line runs this many chunks behind the line before it
+constexpr int kLanes = DiffusionState::kGroup;
+constexpr int kLag = 3;  // line g trails line g-1 by this many positions
 
+// Errors stay within [-127, 128] and every weighted sum within 48 * 128, so
+// 16-bit lanes hold them all. Casts between the two are bit for bit.
+typedef std::int16_t Lanes __attribute__((vector_size(kLanes * sizeof(std::int16_t))));
+typedef std::uint16_t UnsignedLanes __attribute__((vector_size(kLanes * sizeof(std::uint16_t))));
+
+// The sum of the weights inside a line of that length at position i.
 inline int divisorAt(int i, int length) {
   if (i == 0) return 24;
   if (i == 1) return 39;
@@ -17,117 +24,155 @@ inline int divisorAt(int i, int length) {
   return 48;
 }
 
-// The weighted errors of the two previous lines (p: n-1, q: n-2) for
-// positions [from, to) of line n, stored in its own row c; cells outside the
-// line are zero. The loop has no dependencies and vectorises.
-inline void inherit(std::int32_t* __restrict c, const std::int32_t* __restrict p, const std::int32_t* __restrict q,
-                    int from, int to) {
-  for (int i = from; i < to; ++i) {
-    c[i] = 3 * (p[i - 2] + p[i + 2]) + 5 * (p[i - 1] + p[i + 1]) + 7 * p[i] + (q[i - 2] + q[i + 2]) +
-           3 * (q[i - 1] + q[i + 1]) + 5 * q[i];
-  }
-}
-
-// The serial part at position i: the own line's two previous errors, the
-// dot decision and the error that stays. c[i] holds the inherited sum.
-inline void settleAt(std::uint8_t* px, std::int32_t* c, int i, int divisor) {
-  const std::int32_t sum = c[i] + 7 * c[i - 1] + 5 * c[i - 2];
-  const std::int32_t n = (255 - *px) + sum / divisor;
-  const bool dot = n > 128;
-  *px = dot ? 0 : 255;
-  c[i] = dot ? n - 255 : n;
-}
-
-// One line of a group inside a chunk away from the line's ends.
-struct Lane {
-  std::uint8_t* px;
-  std::int32_t* c;
-  std::int32_t e1;  // error at the position before
-  std::int32_t e2;  // and the one before that
-
-  inline void settle(int j, std::ptrdiff_t step) {
-    std::uint8_t& pixel = px[j * step];
-    const std::int32_t sum = c[j] + 7 * e1 + 5 * e2;
-    const std::int32_t value = (255 - pixel) + sum / 48;
-    const bool dot = value > 128;
-    const std::int32_t error = dot ? value - 255 : value;
-    pixel = dot ? 0 : 255;
-    c[j] = error;
-    e2 = e1;
-    e1 = error;
-  }
-};
-
-inline Lane lane(std::uint8_t* const* lines, std::int32_t* const* rows, int g, int from, std::ptrdiff_t step) {
-  std::int32_t* c = rows[2 + g] + from;
-  return {lines[g] + from * step, c, c[-1], c[-2]};
-}
+// Lane g takes lane g-1 (g-2) of v; the lanes left free take the fill's first.
+#if defined(__clang__)
+#define shiftUp1(v, fill) \
+  __builtin_shufflevector(v, fill, 16, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14)
+#define shiftUp2(v, fill) \
+  __builtin_shufflevector(v, fill, 16, 17, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13)
+#else
+constexpr Lanes kShift1 = {16, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+constexpr Lanes kShift2 = {16, 17, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+#define shiftUp1(v, fill) __builtin_shuffle(v, fill, kShift1)
+#define shiftUp2(v, fill) __builtin_shuffle(v, fill, kShift2)
+#endif
+static_assert(kLanes == 16, "the lane shifts are written for 16 lanes");
 
 }  // namespace
 
 DiffusionState::DiffusionState(int lineLength)
-    : length_(std::max(0, lineLength)), errors_(static_cast<std::size_t>(kRows) * (length_ + 2 * kPad), 0) {}
+    : length_(std::max(0, lineLength)),
+      errors_(static_cast<std::size_t>(4) * (length_ + kPadBefore + kPadAfter), 0),
+      fills_(static_cast<std::size_t>(3) * (length_ + kLag * kGroup), 0) {}
 
 void DiffusionState::reset() {
   std::fill(errors_.begin(), errors_.end(), 0);
-  newest_ = 0;
+  older_ = 0;
+  newer_ = 1;
 }
 
-void DiffusionState::diffuseLines(std::uint8_t* const* lines, std::ptrdiff_t step, int count) {
+__attribute__((flatten)) void DiffusionState::diffuseLines(std::uint8_t* const* lines, std::ptrdiff_t step, int count) {
   count = std::clamp(count, 0, kGroup);
   const int length = length_;
   if (count == 0 || length < 4) return;
-  // rows[0], rows[1]: the two lines before the group; rows[2 + g]: line g.
-  std::int32_t* rows[kRows];
-  rows[0] = row((newest_ + kRows - 1) % kRows);
-  rows[1] = row(newest_);
-  for (int g = 0; g < count; ++g) rows[2 + g] = row((newest_ + 1 + g) % kRows);
 
-  // Line g works on chunk s - 2g in step s: everything it inherits from the
-  // lines before it was settled in earlier steps, so in one step all lines
-  // first take over their inherited errors and then settle side by side.
-  const int chunks = (length + kChunk - 1) / kChunk;
-  const int steps = chunks + kLagChunks * (count - 1);
-  for (int s = 0; s < steps; ++s) {
-    int active[kGroup];
-    int from[kGroup];
-    int n = 0;
-    bool interior = true;
-    for (int g = 0; g < count; ++g) {
-      const int c = s - kLagChunks * g;
-      if (c < 0 || c >= chunks) continue;
-      const int lo = c * kChunk;
-      const int hi = std::min(length, lo + kChunk);
-      inherit(rows[2 + g], rows[1 + g], rows[g], lo, hi);
-      active[n] = g;
-      from[n] = lo;
-      ++n;
-      interior = interior && lo >= 2 && lo + kChunk <= length - 2;
-    }
-    if (interior && n == kGroup) {
-      // The four lines settle side by side, each in its own registers.
-      Lane l0 = lane(lines, rows, active[0], from[0], step);
-      Lane l1 = lane(lines, rows, active[1], from[1], step);
-      Lane l2 = lane(lines, rows, active[2], from[2], step);
-      Lane l3 = lane(lines, rows, active[3], from[3], step);
-      for (int j = 0; j < kChunk; ++j) {
-        l0.settle(j, step);
-        l1.settle(j, step);
-        l2.settle(j, step);
-        l3.settle(j, step);
-      }
-    } else {
-      for (int j = 0; j < kChunk; ++j) {
-        for (int k = 0; k < n; ++k) {
-          const int i = from[k] + j;
-          if (i >= length) continue;
-          const int g = active[k];
-          settleAt(lines[g] + i * step, rows[2 + g], i, divisorAt(i, length));
-        }
-      }
-    }
+  // The rows the group's last two lines go to.
+  int fresh[2];
+  for (int r = 0, k = 0; r < 4; ++r) {
+    if (r != older_ && r != newer_) fresh[k++] = r;
   }
-  newest_ = (newest_ + count) % kRows;
+  const std::int32_t* p2 = row(older_);  // the line two before the group
+  const std::int32_t* p1 = row(newer_);  // the line just before it
+  std::int32_t* lastButOne = row(fresh[0]);
+  std::int32_t* last = row(fresh[1]);
+
+  // What lanes 0 and 1 inherit from the lines before the group at each step:
+  // lane 0 is at position t, lane 1 at t - 3.
+  const int steps = length + kLag * (count - 1);
+  std::int32_t* fromP1 = fills_.data();                 // lane 0 from the line before
+  std::int32_t* fromP2 = fromP1 + length + kLag * kGroup;  // lane 0 from the line before that
+  std::int32_t* lane1FromP1 = fromP2 + length + kLag * kGroup;
+  for (int t = 0; t < steps; ++t) {
+    fromP1[t] = 3 * (p1[t - 2] + p1[t + 2]) + 5 * (p1[t - 1] + p1[t + 1]) + 7 * p1[t];
+    fromP2[t] = (p2[t - 2] + p2[t + 2]) + 3 * (p2[t - 1] + p2[t + 1]) + 5 * p2[t];
+    const int u = t - kLag;
+    lane1FromP1[t] = (p1[u - 2] + p1[u + 2]) + 3 * (p1[u - 1] + p1[u + 1]) + 5 * p1[u];
+  }
+
+  // Pixel of lane g at step t: lines[0][offset[g] + t * step].
+  std::ptrdiff_t offset[kLanes];
+  for (int g = 0; g < count; ++g) offset[g] = (lines[g] - lines[0]) - static_cast<std::ptrdiff_t>(kLag) * g * step;
+  std::uint8_t* const base = lines[0];
+
+
+
+  // s[k]: the errors settled k + 1 steps ago, lane by lane (0 outside the line).
+  Lanes s0 = {}, s1 = {}, s2 = {}, s3 = {}, s4 = {}, s5 = {}, s6 = {}, s7 = {};
+  // Every lane is well inside its line from this step to `fastEnd`.
+  const int fastBegin = count == kLanes ? 2 + kLag * (kLanes - 1) : steps;
+  const int fastEnd = count == kLanes ? length - 2 : 0;
+  const int lastLane = count - 1;
+
+  for (int t = 0; t < steps; ++t) {
+    // The two previous lines' errors, weighted, then moved one and two lanes
+    // up (line g inherits from lines g-1 and g-2).
+    // (Products by 3, 5 and 7 as shifts and adds.)
+    const Lanes a35 = s4 + s0, a5 = s3 + s1, b3 = s6 + s4;
+    const Lanes a = (a35 << 1) + a35 + (a5 << 2) + a5 + (s2 << 3) - s2;
+    const Lanes b = s7 + (b3 << 1) + b3 + (s5 << 2) + s5 + s3;
+    const Lanes fillA = {static_cast<std::int16_t>(fromP1[t])};
+    const Lanes fillB = {static_cast<std::int16_t>(fromP2[t]), static_cast<std::int16_t>(lane1FromP1[t])};
+    const Lanes sum = shiftUp1(a, fillA) + shiftUp2(b, fillB) +
+                      (s0 << 3) - s0 + (s1 << 2) + s1;
+
+    // Where the wavefront fills or drains, lanes outside their line read
+    // white and keep an error of 0.
+    const bool whole = t >= fastBegin && t < fastEnd;
+    Lanes inside;  // all ones for the lanes inside their line
+    if (!whole) {
+      for (int g = 0; g < kLanes; ++g) {
+        const int i = t - kLag * g;
+        inside[g] = static_cast<std::int16_t>(g < count && i >= 0 && i < length ? -1 : 0);
+      }
+    }
+    Lanes grey;
+    if (whole) {
+      for (int g = 0; g < kLanes; ++g) grey[g] = base[offset[g] + t * step];
+    } else {
+      for (int g = 0; g < kLanes; ++g) grey[g] = inside[g] ? base[offset[g] + t * step] : 255;
+    }
+    // Truncating division by 48 without a division instruction: |x| / 48 =
+    // (|x| / 16) / 3, y / 3 = (y * 171) >> 9 for y up to 383 in 16 bits, and
+    // the largest y, 384, gives 128.
+    const Lanes negative = sum >> 15;
+    const Lanes y = ((sum ^ negative) - negative) >> 4;
+    const Lanes top = (383 - y) >> 15;  // all ones where y is 384
+    const UnsignedLanes scaled = (UnsignedLanes)(y + top) * static_cast<std::uint16_t>(171);
+    const UnsignedLanes shifted = scaled >> 9;
+    const Lanes quotient = (Lanes)shifted - top;
+    const Lanes n = (255 - grey) + ((quotient ^ negative) - negative);
+    const Lanes dot = (128 - n) >> 15;  // all ones where n > 128
+    Lanes e = n - (dot & 255);
+    Lanes out = ~dot & 255;
+    if (whole) {
+      for (int g = 0; g < kLanes; ++g) base[offset[g] + t * step] = static_cast<std::uint8_t>(out[g]);
+    } else {
+      e &= inside;
+      // The lanes at the first two and last two positions of their line,
+      // whose divisors are smaller.
+      for (const int i : {0, 1, length - 2, length - 1}) {
+        const int d = t - i;
+        if (d < 0 || d % kLag != 0 || d / kLag >= count) continue;
+        const int g = d / kLag;
+        const std::int32_t v = (255 - grey[g]) + sum[g] / divisorAt(i, length);
+        const bool isDot = v > 128;
+        e[g] = isDot ? v - 255 : v;
+        out[g] = isDot ? 0 : 255;
+      }
+      for (int g = 0; g < count; ++g) {
+        if (inside[g]) base[offset[g] + t * step] = static_cast<std::uint8_t>(out[g]);
+      }
+    }
+    const int iLast = t - kLag * lastLane;
+    if (iLast >= 0 && iLast < length) last[iLast] = e[lastLane];
+    const int iLastButOne = iLast + kLag;
+    if (count > 1 && iLastButOne >= 0 && iLastButOne < length) lastButOne[iLastButOne] = e[lastLane - 1];
+    s7 = s6;
+    s6 = s5;
+    s5 = s4;
+    s4 = s3;
+    s3 = s2;
+    s2 = s1;
+    s1 = s0;
+    s0 = e;
+  }
+  if (count == 1) {
+    older_ = newer_;
+    newer_ = fresh[1];
+  } else {
+    older_ = fresh[0];
+    newer_ = fresh[1];
+  }
 }
 
 }  // namespace tessel::render

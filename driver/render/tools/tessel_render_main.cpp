@@ -158,17 +158,10 @@ int renderPages(const Options& o) {
   options.monitorPath = o.monitor;
   int pageNumber = 0;
   for (const auto& path : o.pages) {
-    auto image = image::readGreyImage(path, &error);
-    if (!image) {
+    // The page image goes straight into the surface's rows, the rest white.
+    if (!image::readGreyImageInto(path, {page.line(0).data(), page.width(), page.height(), page.width()}, &error)) {
       std::fprintf(stderr, "tessel-render: %s\n", error.c_str());
       return 1;
-    }
-    page.clear();
-    const int h = std::min(image->height, surface.height);
-    for (int y = 0; y < h; ++y) {
-      page.setLine(y, std::span<const std::uint8_t>(image->pixels).subspan(
-                          static_cast<std::size_t>(y) * static_cast<std::size_t>(image->width),
-                          static_cast<std::size_t>(image->width)));
     }
     ++pageNumber;
     job->sendPageStart(pageNumber, o.monitor, write);

@@ -1,5 +1,5 @@
 // Page images for the print-system host: 8-bit grey pictures read from PNG
-// or binary PGM files.
+// or PGM files by the system's one page-image reader.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +17,6 @@ struct GreyImage {
 
 // Nothing, with `error` naming the file, when it cannot be read or decoded.
 std::optional<GreyImage> loadPageImage(const std::filesystem::path& path, std::string* error);
-std::optional<GreyImage> decodePgm(const std::vector<std::uint8_t>& bytes, std::string* error);
-std::optional<GreyImage> decodePng(const std::vector<std::uint8_t>& bytes, std::string* error);
 bool writePng(const std::filesystem::path& path, const GreyImage& image, std::string* error);
 
 }  // namespace tessel::printsystem

@@ -12,9 +12,11 @@
 // Text is bytes in whatever code page the file uses; nothing is converted.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,11 +24,19 @@
 
 namespace tessel::platform {
 
-// An INI text held in memory. Edits change the text minimally.
+// An INI text held in memory. Edits change the text minimally. Look-ups go
+// through an index of the sections and keys made in one pass over the text
+// on the first look-up after a change (safe to share between threads that
+// only read).
 class IniDocument {
  public:
   IniDocument() = default;
   explicit IniDocument(std::string text) : text_(std::move(text)) {}
+  IniDocument(const IniDocument& other) : text_(other.text_) {}
+  IniDocument(IniDocument&& other) noexcept : text_(std::move(other.text_)) { other.forget(); }
+  IniDocument& operator=(const IniDocument& other);
+  IniDocument& operator=(IniDocument&& other) noexcept;
+  ~IniDocument();
 
   const std::string& text() const { return text_; }
 
@@ -50,7 +60,12 @@ class IniDocument {
   void removeSection(std::string_view section);
 
  private:
+  struct Index;
+  const Index& index() const;
+  void forget() noexcept;
+
   std::string text_;
+  mutable std::atomic<const Index*> index_{nullptr};  // made on demand, dropped on every change
 };
 
 // A read-only index of a document's values, built in one pass, for callers

@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <atomic>
+#include <new>
 
 #include "common/ascii_text.h"
 #include "platform/file_kind.h"
@@ -71,15 +73,30 @@ bool setReadOnly(const fs::path& path, bool readOnly, std::string* error) {
 }
 
 std::optional<std::vector<std::uint8_t>> readFile(const fs::path& path, std::string* error) {
+  return readFileReserving(path, nullptr, error);
+}
+
+std::optional<std::string> readTextFile(const fs::path& path, std::string* error) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     fail(error, "cannot open", path, errno);
     return std::nullopt;
   }
-  std::vector<std::uint8_t> out;
-  std::uint8_t buf[65536];
+  struct stat st;
+  std::size_t expected = 0;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) expected = static_cast<std::size_t>(st.st_size);
+  std::string out;
+  try {
+    out.resize(expected + 1);
+  } catch (const std::bad_alloc&) {
+    ::close(fd);
+    fail(error, "no memory to read", path, ENOMEM);
+    return std::nullopt;
+  }
+  std::size_t used = 0;
   for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (used == out.size()) out.resize(out.size() + 65536);
+    const ssize_t n = ::read(fd, out.data() + used, out.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
       fail(error, "cannot read", path, errno);
@@ -87,9 +104,49 @@ std::optional<std::vector<std::uint8_t>> readFile(const fs::path& path, std::str
       return std::nullopt;
     }
     if (n == 0) break;
-    out.insert(out.end(), buf, buf + n);
+    used += static_cast<std::size_t>(n);
   }
   ::close(fd);
+  out.resize(used);
+  return out;
+}
+
+std::optional<std::vector<std::uint8_t>> readFileReserving(const fs::path& path, std::size_t (*capacityFor)(std::size_t),
+                                                           std::string* error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    fail(error, "cannot open", path, errno);
+    return std::nullopt;
+  }
+  // Read straight into a buffer of the file's size; a file that grows while
+  // it is read (or reports no size) continues in steps.
+  struct stat st;
+  std::size_t expected = 0;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) expected = static_cast<std::size_t>(st.st_size);
+  std::vector<std::uint8_t> out;
+  try {
+    out.reserve(std::max(expected, capacityFor ? capacityFor(expected) : expected));
+    out.resize(expected + 1);  // one byte more shows the end without a second call
+  } catch (const std::bad_alloc&) {
+    ::close(fd);
+    fail(error, "no memory to read", path, ENOMEM);
+    return std::nullopt;
+  }
+  std::size_t used = 0;
+  for (;;) {
+    if (used == out.size()) out.resize(out.size() + 65536);
+    const ssize_t n = ::read(fd, out.data() + used, out.size() - used);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail(error, "cannot read", path, errno);
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    used += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  out.resize(used);
   return out;
 }
 

@@ -46,21 +46,76 @@ void pngError(png_structp png, png_const_charp message) {
 }
 void pngWarning(png_structp, png_const_charp) {}
 
-std::optional<GreyImage> decodePng(std::span<const std::uint8_t> bytes, std::string* error) {
+// Where decoded rows go. A decoder tells the image's size first, then hands
+// over each row: straight into room the sink offers, or else from a scratch
+// row the sink copies what it keeps of.
+class RowSink {
+ public:
+  virtual ~RowSink() = default;
+  virtual void start(int width, int height) = 0;
+  // Room for row y of the full image width, or nullptr.
+  virtual std::uint8_t* room(int y) = 0;
+  virtual void put(int y, const std::uint8_t* row) = 0;
+};
+
+class ImageSink : public RowSink {
+ public:
+  explicit ImageSink(GreyImage& image) : image_(image) {}
+  void start(int width, int height) override {
+    image_.width = width;
+    image_.height = height;
+    image_.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  }
+  std::uint8_t* room(int y) override {
+    return image_.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image_.width);
+  }
+  void put(int y, const std::uint8_t* row) override { std::memcpy(room(y), row, static_cast<std::size_t>(image_.width)); }
+
+ private:
+  GreyImage& image_;
+};
+
+// The image at the surface's top left, cut to it; the rest white.
+class SurfaceSink : public RowSink {
+ public:
+  explicit SurfaceSink(const GreySurface& surface) : surface_(surface) {}
+  void start(int width, int height) override {
+    width_ = width;
+    height_ = height;
+  }
+  std::uint8_t* room(int y) override { return y < surface_.height && width_ <= surface_.width ? rowOf(y) : nullptr; }
+  void put(int y, const std::uint8_t* row) override {
+    if (y < surface_.height) std::memcpy(rowOf(y), row, static_cast<std::size_t>(std::min(width_, surface_.width)));
+  }
+  void whiten() {
+    const int w = std::min(width_, surface_.width);
+    const int h = std::min(height_, surface_.height);
+    for (int y = 0; y < surface_.height; ++y) {
+      const int from = y < h ? w : 0;
+      std::memset(rowOf(y) + from, 255, static_cast<std::size_t>(surface_.width - from));
+    }
+  }
+
+ private:
+  std::uint8_t* rowOf(int y) const { return surface_.pixels + static_cast<std::ptrdiff_t>(y) * surface_.stride; }
+  GreySurface surface_;
+  int width_ = 0;
+  int height_ = 0;
+};
+
+bool decodePng(std::span<const std::uint8_t> bytes, RowSink& sink, std::string* error) {
   std::string message;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &message, pngError, pngWarning);
-  if (!png) {
-    fail(error, "cannot start the PNG reader");
-    return std::nullopt;
-  }
+  if (!png) return fail(error, "cannot start the PNG reader");
   png_infop info = png_create_info_struct(png);
-  GreyImage image;
+  std::vector<std::uint8_t> scratch;
   std::vector<png_bytep> rows;
+  GreyImage whole;  // interlaced images only
+  ImageSink full(whole);
   MemoryReader reader{bytes.data(), bytes.size(), 0};
   if (!info || setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
-    fail(error, "not a readable PNG image: " + message);
-    return std::nullopt;
+    return fail(error, "not a readable PNG image: " + message);
   }
   png_set_read_fn(png, &reader, readBytes);
   png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
@@ -74,22 +129,34 @@ std::optional<GreyImage> decodePng(std::span<const std::uint8_t> bytes, std::str
     white.red = white.green = white.blue = white.gray = 255;
     png_set_background(png, &white, PNG_BACKGROUND_GAMMA_SCREEN, 0, 1.0);
   }
-  png_set_interlace_handling(png);
+  const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
   if (png_get_channels(png, info) != 1 || png_get_bit_depth(png, info) != 8) png_error(png, "unsupported pixel format");
-  image.width = static_cast<int>(png_get_image_width(png, info));
-  image.height = static_cast<int>(png_get_image_height(png, info));
-  image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
-  rows.resize(static_cast<std::size_t>(image.height));
-  for (int y = 0; y < image.height; ++y) rows[y] = image.pixels.data() + static_cast<std::size_t>(y) * image.width;
-  png_read_image(png, rows.data());
+  const int width = static_cast<int>(png_get_image_width(png, info));
+  const int height = static_cast<int>(png_get_image_height(png, info));
+  sink.start(width, height);
+  if (passes > 1) {
+    // Interlaced rows fill in over several passes: the whole image first.
+    full.start(width, height);
+    rows.resize(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) rows[static_cast<std::size_t>(y)] = full.room(y);
+    png_read_image(png, rows.data());
+    for (int y = 0; y < height; ++y) sink.put(y, full.room(y));
+  } else {
+    scratch.resize(static_cast<std::size_t>(width));
+    for (int y = 0; y < height; ++y) {
+      std::uint8_t* room = sink.room(y);
+      png_read_row(png, room ? room : scratch.data(), nullptr);
+      if (!room) sink.put(y, scratch.data());
+    }
+  }
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
-  return image;
+  return true;
 }
 
 // PGM: "P5" or "P2", width, height, maximum value, then the samples.
-std::optional<GreyImage> decodePgm(std::span<const std::uint8_t> b, std::string* error) {
+bool decodePgm(std::span<const std::uint8_t> b, RowSink& sink, std::string* error) {
   std::size_t pos = 2;
   auto number = [&](long& out) {
     while (pos < b.size()) {
@@ -112,51 +179,65 @@ std::optional<GreyImage> decodePgm(std::span<const std::uint8_t> b, std::string*
   const bool binary = b[1] == '5';
   long w = 0, h = 0, maxval = 0;
   if (!number(w) || !number(h) || !number(maxval) || maxval < 1 || maxval > 65535) {
-    fail(error, "malformed PGM header");
-    return std::nullopt;
+    return fail(error, "malformed PGM header");
   }
   if (w < 1 || h < 1 || w > kMaxImageSide || h > kMaxImageSide) {
-    fail(error, "PGM image of " + std::to_string(w) + " x " + std::to_string(h) + " pixels is not supported");
-    return std::nullopt;
+    return fail(error, "PGM image of " + std::to_string(w) + " x " + std::to_string(h) + " pixels is not supported");
   }
-  GreyImage image;
-  image.width = static_cast<int>(w);
-  image.height = static_cast<int>(h);
+  const int width = static_cast<int>(w);
+  const int height = static_cast<int>(h);
   const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-  image.pixels.resize(count);
   auto scale = [&](long v) { return static_cast<std::uint8_t>(std::min(v, maxval) * 255 / maxval); };
+  const std::size_t sample = maxval > 255 ? 2 : 1;
   if (binary) {
     ++pos;  // the single blank after the maximum value
-    const std::size_t sample = maxval > 255 ? 2 : 1;
-    if (pos > b.size() || b.size() - pos < count * sample) {
-      fail(error, "the PGM data ends early");
-      return std::nullopt;
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-      const long v = sample == 2 ? (b[pos + 2 * i] << 8 | b[pos + 2 * i + 1]) : b[pos + i];
-      image.pixels[i] = scale(v);
-    }
-  } else {
-    for (std::size_t i = 0; i < count; ++i) {
-      long v = 0;
-      if (!number(v)) {
-        fail(error, "the PGM data ends early");
-        return std::nullopt;
-      }
-      image.pixels[i] = scale(v);
-    }
+    if (pos > b.size() || b.size() - pos < count * sample) return fail(error, "the PGM data ends early");
   }
-  return image;
+  sink.start(width, height);
+  std::vector<std::uint8_t> scratch(static_cast<std::size_t>(width));
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* in = b.data() + pos;
+    if (binary && sample == 1 && maxval == 255) {
+      // The samples are the pixels: straight from the file into the row.
+      if (std::uint8_t* room = sink.room(y)) {
+        std::memcpy(room, in, static_cast<std::size_t>(width));
+      } else {
+        sink.put(y, in);
+      }
+      pos += static_cast<std::size_t>(width);
+      continue;
+    }
+    std::uint8_t* room = sink.room(y);
+    std::uint8_t* out = room ? room : scratch.data();
+    for (int x = 0; x < width; ++x) {
+      long v = 0;
+      if (binary) {
+        v = sample == 2 ? (b[pos] << 8 | b[pos + 1]) : b[pos];
+        pos += sample;
+      } else if (!number(v)) {
+        return fail(error, "the PGM data ends early");
+      }
+      out[x] = scale(v);
+    }
+    if (!room) sink.put(y, scratch.data());
+  }
+  return true;
+}
+
+bool decodeInto(std::span<const std::uint8_t> bytes, RowSink& sink, std::string* error) {
+  static const std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  if (bytes.size() >= 8 && std::memcmp(bytes.data(), kPngSignature, 8) == 0) return decodePng(bytes, sink, error);
+  if (bytes.size() >= 3 && bytes[0] == 'P' && (bytes[1] == '5' || bytes[1] == '2')) return decodePgm(bytes, sink, error);
+  return fail(error, "neither a PNG nor a PGM image");
 }
 
 }  // namespace
 
 std::optional<GreyImage> decodeGreyImage(std::span<const std::uint8_t> bytes, std::string* error) {
-  static const std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  if (bytes.size() >= 8 && std::memcmp(bytes.data(), kPngSignature, 8) == 0) return decodePng(bytes, error);
-  if (bytes.size() >= 3 && bytes[0] == 'P' && (bytes[1] == '5' || bytes[1] == '2')) return decodePgm(bytes, error);
-  fail(error, "neither a PNG nor a PGM image");
-  return std::nullopt;
+  GreyImage image;
+  ImageSink sink(image);
+  if (!decodeInto(bytes, sink, error)) return std::nullopt;
+  return image;
 }
 
 std::optional<GreyImage> readGreyImage(const std::filesystem::path& path, std::string* error) {
@@ -169,6 +250,24 @@ std::optional<GreyImage> readGreyImage(const std::filesystem::path& path, std::s
   auto image = decodeGreyImage(*bytes, &why);
   if (!image) fail(error, path.string() + ": " + why);
   return image;
+}
+
+bool decodeGreyImageInto(std::span<const std::uint8_t> bytes, const GreySurface& surface, std::string* error) {
+  if (surface.width < 0 || surface.height < 0 || (surface.height > 1 && surface.stride < surface.width) ||
+      (surface.width > 0 && surface.height > 0 && !surface.pixels)) {
+    return fail(error, "the surface to decode into is not valid");
+  }
+  SurfaceSink sink(surface);
+  if (!decodeInto(bytes, sink, error)) return false;
+  sink.whiten();
+  return true;
+}
+
+bool readGreyImageInto(const std::filesystem::path& path, const GreySurface& surface, std::string* error) {
+  std::string why;
+  auto bytes = platform::readFile(path, &why);
+  if (!bytes || !decodeGreyImageInto(*bytes, surface, &why)) return fail(error, path.string() + ": " + why);
+  return true;
 }
 
 bool writeMonoPng(const std::filesystem::path& path, int width, int height, int rowBytes,

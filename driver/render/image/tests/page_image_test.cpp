@@ -66,5 +66,51 @@ TEST(PageImage, PgmFormsAndErrors) {
   }
 }
 
+TEST(PageImage, DecodesStraightIntoSurfacesOfAnySize) {
+  // Every reader path (8-bit and 16-bit binary PGM, text PGM, PNG) into
+  // surfaces smaller, equal and larger than the image, rows padded: the
+  // image at the top left, cut to the surface, white elsewhere.
+  Bytes p5 = text("P5 5 3 255\n");
+  Bytes p5wide = text("P5 5 3 1000\n");
+  std::string p2 = "P2 5 3 255";
+  for (int i = 0; i < 15; ++i) {
+    const int v = (i * 37) % 256;
+    p5.push_back(static_cast<std::uint8_t>(v));
+    p5wide.push_back(static_cast<std::uint8_t>((v * 4) >> 8));
+    p5wide.push_back(static_cast<std::uint8_t>(v * 4));
+    p2 += " " + std::to_string(v);
+  }
+  const auto pngPath = platform::tempDirectory() / "render-page-image-into.png";
+  const Bytes bits = {0xA8, 0x50, 0x88};  // 5 x 3, one byte per row
+  ASSERT_TRUE(writeMonoPng(pngPath, 5, 3, 1, bits));
+  const Bytes png = *platform::readFile(pngPath);
+  platform::deleteFile(pngPath);
+
+  const int sizes[][2] = {{3, 2}, {5, 3}, {8, 6}, {2, 5}, {7, 1}};
+  for (const Bytes& bytes : {p5, p5wide, text(p2), png}) {
+    const auto image = decodeGreyImage(bytes);
+    ASSERT_TRUE(image);
+    for (const auto& size : sizes) {
+      const int w = size[0], h = size[1], stride = w + 3;
+      std::vector<std::uint8_t> pixels(static_cast<std::size_t>(stride) * h, 7);
+      std::string error;
+      ASSERT_TRUE(decodeGreyImageInto(bytes, {pixels.data(), w, h, stride}, &error)) << error;
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+          const int expected = x < image->width && y < image->height
+                                   ? image->pixels[static_cast<std::size_t>(y) * image->width + x]
+                                   : 255;
+          ASSERT_EQ(pixels[static_cast<std::size_t>(y) * stride + x], expected) << w << "x" << h << " at " << x << "," << y;
+        }
+        for (int x = w; x < stride; ++x) ASSERT_EQ(pixels[static_cast<std::size_t>(y) * stride + x], 7);  // padding untouched
+      }
+    }
+  }
+  std::string error;
+  std::vector<std::uint8_t> one(4);
+  EXPECT_FALSE(decodeGreyImageInto(text("P5 2 2 255\n\x01"), {one.data(), 2, 2, 2}, &error));
+  EXPECT_NE(error.find("ends early"), std::string::npos) << error;
+}
+
 }  // namespace
 }  // namespace tessel::image

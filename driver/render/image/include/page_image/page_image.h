@@ -3,6 +3,7 @@
 // 1-bit label images written as PNG.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -26,6 +27,21 @@ inline constexpr int kMaxImageSide = 32768;
 // larger than kMaxImageSide on a side.
 std::optional<GreyImage> readGreyImage(const std::filesystem::path& path, std::string* error = nullptr);
 std::optional<GreyImage> decodeGreyImage(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
+
+// A caller's grey surface: `height` rows of `width` pixels, `stride` bytes
+// apart.
+struct GreySurface {
+  std::uint8_t* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  std::ptrdiff_t stride = 0;
+};
+
+// Decodes straight into the surface's rows: the image at its top left, cut
+// to it, every other pixel white. On failure the surface's content is
+// unspecified.
+bool readGreyImageInto(const std::filesystem::path& path, const GreySurface& surface, std::string* error = nullptr);
+bool decodeGreyImageInto(std::span<const std::uint8_t> bytes, const GreySurface& surface, std::string* error = nullptr);
 
 // A 1-bit image (most significant bit first, a set bit is black) as a PNG.
 bool writeMonoPng(const std::filesystem::path& path, int width, int height, int rowBytes,

@@ -6,10 +6,11 @@
 // line and truncated towards zero.
 //
 // The state lives as long as the surface, so a page continues the diffusion
-// where the previous page ended. Lines are processed a few at a time in a
-// wavefront (each line two chunks of positions behind the one before it),
-// which gives the same result as one line after the other but lets the
-// processor work on several lines at once.
+// where the previous page ended. Lines are diffused kGroup at a time in a
+// skewed wavefront: in each step line g of the group works on position
+// t - 3g, which is where everything it inherits from lines g-1 and g-2 is
+// already settled, so one step settles kGroup positions at once in vector
+// registers. The result is exactly that of one line after the other.
 #pragma once
 
 #include <cstddef>
@@ -20,7 +21,7 @@ namespace tessel::render {
 
 class DiffusionState {
  public:
-  static constexpr int kGroup = 4;  // lines diffused together
+  static constexpr int kGroup = 16;  // lines diffused together
 
   explicit DiffusionState(int lineLength);
   int lineLength() const { return length_; }
@@ -32,13 +33,17 @@ class DiffusionState {
   void diffuseLines(std::uint8_t* const* lines, std::ptrdiff_t step, int count);
 
  private:
-  static constexpr int kPad = 2;  // zero cells on both sides of each row
-  static constexpr int kRows = kGroup + 2;
-  std::int32_t* row(int r) { return errors_.data() + static_cast<std::size_t>(r) * (length_ + 2 * kPad) + kPad; }
+  // Rows of errors with zero cells around them, as wide as the wavefront's
+  // reach beyond the line.
+  static constexpr int kPadBefore = 8;
+  static constexpr int kPadAfter = 3 * kGroup + 8;
+  std::int32_t* row(int r) { return errors_.data() + static_cast<std::size_t>(r) * (length_ + kPadBefore + kPadAfter) + kPadBefore; }
 
   int length_;
-  std::vector<std::int32_t> errors_;
-  int newest_ = 0;  // the row of the last line diffused
+  std::vector<std::int32_t> errors_;  // four rows: the last two lines and two for the lines being made
+  int older_ = 0;                     // the row of the line before last
+  int newer_ = 1;                     // the row of the last line
+  std::vector<std::int32_t> fills_;   // per step: what lanes 0 and 1 inherit from the lines before the group
 };
 
 }  // namespace tessel::render
