@@ -55,6 +55,8 @@ class IniDocument {
   // text; an empty document when the section is missing.
   IniDocument sectionDocument(std::string_view section) const;
 
+  // Sets or adds a key; an edit whose section, key or value holds a line
+  // break or NUL (which would add lines of its own) is not made.
   void set(std::string_view section, std::string_view key, std::string_view value);
   void removeKey(std::string_view section, std::string_view key);
   void removeSection(std::string_view section);
