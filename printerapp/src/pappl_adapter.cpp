@@ -141,14 +141,30 @@ bool portList(pappl_device_cb_t cb, void* data, pappl_deverror_cb_t, void*) {
   return false;
 }
 
-bool portOpen(pappl_device_t* device, const char* uri, const char*) {
-  const auto name = portNameOfUri(uri ? uri : "");
-  if (!name) {
-    papplDeviceError(device, "not a port URI: %s", uri ? uri : "");
-    return false;
+// Serial device nodes named directly: USB serial adapters and bound
+// Bluetooth serial channels.
+bool serialList(pappl_device_cb_t cb, void* data, pappl_deverror_cb_t, void*) {
+  for (const auto& found : findSerialDevices()) {
+    const std::string info = std::string(found.scheme == kBluetoothScheme ? "Tessel printer over Bluetooth on "
+                                                                          : "Tessel printer on serial port ") +
+                             found.device.string();
+    if (cb(info.c_str(), serialUri(found.scheme, {found.device}).c_str(), "", data)) return true;
   }
+  return false;
+}
+
+// The serial scheme's list already names the Bluetooth devices.
+bool listedWithSerial(pappl_device_cb_t, void*, pappl_deverror_cb_t, void*) { return false; }
+
+bool portOpen(pappl_device_t* device, const char* uri, const char*) {
+  const std::string text = uri ? uri : "";
   std::string error;
-  auto port = PrinterPort::open(platform::SystemRoot(context().root), *name, context().timeouts, &error);
+  std::unique_ptr<PrinterPort> port;
+  if (const auto name = portNameOfUri(text)) {
+    port = PrinterPort::open(platform::SystemRoot(context().root), *name, context().timeouts, &error);
+  } else if (const auto serial = serialDeviceOfUri(text, &error)) {
+    port = PrinterPort::open(*serial, context().timeouts, &error);
+  }
   if (!port) {
     papplDeviceError(device, "%s", error.c_str());
     return false;
@@ -264,6 +280,9 @@ bool startJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* dev
   if (uri && !std::strncmp(uri, "usb:", 4)) state->settings.portName = "USB";
   if (const auto port = portNameOfUri(uri ? uri : "")) {
     state->settings.portName = *port;
+    state->port = static_cast<PrinterPort*>(papplDeviceGetData(device));
+  } else if (serialDeviceOfUri(uri ? uri : "")) {
+    state->settings.portName = "COM";  // a serial line, as the driver knows one
     state->port = static_cast<PrinterPort*>(papplDeviceGetData(device));
   }
   state->raster = isRasterFormat(papplJobGetFormat(job));
@@ -628,7 +647,8 @@ void usage(void*) {
       "  server      run the printer application\n"
       "  add PRINTER add a printer (-d NAME -v DEVICE-URI -m tessel_730|tessel_740)\n"
       "  autoadd     add every printer found\n"
-      "  devices     list the devices (usb://..., tesselport:///PORT)\n"
+      "  devices     list the devices (usb://..., tesselport:///PORT, tesselserial:///dev/ttyUSB0,\n"
+      "              tesselbt:///dev/rfcomm0; ?baud=N after a serial device sets its speed)\n"
       "  drivers     list the drivers\n"
       "  printers    list the printers\n"
       "  submit      print files (-d PRINTER -o NAME=VALUE ...)\n"
@@ -655,6 +675,10 @@ int runPrinterApplication(int argc, char** argv) {
   }
   papplDeviceAddScheme(kPortScheme, PAPPL_DEVTYPE_CUSTOM_LOCAL, portList, portOpen, portClose, portRead, portWrite,
                        portStatus, portId);
+  papplDeviceAddScheme(kSerialScheme, PAPPL_DEVTYPE_CUSTOM_LOCAL, serialList, portOpen, portClose, portRead,
+                       portWrite, portStatus, portId);
+  papplDeviceAddScheme(kBluetoothScheme, PAPPL_DEVTYPE_CUSTOM_LOCAL, listedWithSerial, portOpen, portClose, portRead,
+                       portWrite, portStatus, portId);
   auto& drivers = driverList();
   return papplMainloop(argc, argv, kVersion, nullptr, static_cast<int>(drivers.size()), drivers.data(), autoAdd,
                        driverSetup, nullptr, nullptr, systemSetup, usage, nullptr);

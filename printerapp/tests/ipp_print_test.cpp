@@ -9,6 +9,7 @@
 #include "label_core.h"
 #include "media_catalogue.h"
 #include "page_image/page_image.h"
+#include "printer_port.h"
 #include "printer_decoder/command_stream_decoder.h"
 
 namespace tessel::printerapp::testing {
@@ -154,6 +155,16 @@ class IppPrint : public ::testing::TestWithParam<Case> {};
 TEST_P(IppPrint, EmulatorLabelsEqualTheDriversStreamForTheSamePage) {
   AppFixture app;
   expectSameLabels(app, GetParam());
+}
+
+// The emulator's pseudo-terminal named as a serial device node, at a baud
+// rate of its own or as a Bluetooth serial port.
+TEST(IppPrintSerialDevice, PrintsThroughSerialAndBluetoothDeviceNodes) {
+  for (const char* scheme : {kSerialScheme, kBluetoothScheme}) {
+    SCOPED_TRACE(scheme);
+    AppFixture app([scheme](const fs::path& device) { return serialUri(scheme, {device, 9600}); });
+    expectSameLabels(app, makeCase("SerialDevice", 363, Input::Png));
+  }
 }
 
 std::string attributesTest(const std::string& expect) {

@@ -68,6 +68,41 @@ TEST(PortUri, RoundTripsEveryPortNameAndRefusesOtherUris) {
   EXPECT_FALSE(portNameOfUri("tesselport:///a%00b"));
 }
 
+TEST(SerialUri, AcceptsPlainDeviceNodesAndBaudRatesOnly) {
+  struct Row {
+    const char* uri;
+    std::optional<SerialDevice> device;
+  };
+  const Row rows[] = {
+      {"tesselserial:///dev/ttyUSB0", SerialDevice{"/dev/ttyUSB0", 115200}},
+      {"tesselserial:///dev/ttyACM1?baud=9600", SerialDevice{"/dev/ttyACM1", 9600}},
+      {"tesselbt:///dev/rfcomm0", SerialDevice{"/dev/rfcomm0", 115200}},
+      {"tesselserial:///dev/pts/7?baud=57600", SerialDevice{"/dev/pts/7", 57600}},
+      {"tesselserial:///etc/passwd", std::nullopt},           // not below /dev
+      {"tesselserial:///dev/../etc/passwd", std::nullopt},    // climbs out
+      {"tesselserial:///dev/./ttyUSB0", std::nullopt},
+      {"tesselserial:///dev//ttyUSB0", std::nullopt},
+      {"tesselserial:///dev/", std::nullopt},
+      {"tesselserial:///dev/tty%55SB0", std::nullopt},         // no escapes, no other characters
+      {"tesselserial:///dev/ttyUSB0?baud=0", std::nullopt},
+      {"tesselserial:///dev/ttyUSB0?baud=99999999999999999999", std::nullopt},
+      {"tesselserial:///dev/ttyUSB0?baud=-9600", std::nullopt},
+      {"tesselserial:///dev/ttyUSB0?speed=9600", std::nullopt},
+      {"tesselport:///COM3%3A", std::nullopt},
+      {"usb://Tessel/Tessel-730", std::nullopt},
+  };
+  for (const auto& r : rows) {
+    std::string error;
+    EXPECT_EQ(serialDeviceOfUri(r.uri, &error), r.device) << r.uri;
+    if (!r.device) {
+      EXPECT_FALSE(error.empty()) << r.uri;
+    }
+  }
+  for (const auto& d : {SerialDevice{"/dev/ttyUSB3", 115200}, SerialDevice{"/dev/rfcomm2", 19200}})
+    for (const char* scheme : {kSerialScheme, kBluetoothScheme})
+      EXPECT_EQ(serialDeviceOfUri(serialUri(scheme, d)), d) << serialUri(scheme, d);
+}
+
 TEST(StatusBlock, OnlyAWholeBlockCounts) {
   std::vector<std::uint8_t> block(32, 0);
   block[0] = 0x80;
