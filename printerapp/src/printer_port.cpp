@@ -142,29 +142,32 @@ std::optional<PrinterStatus> parseStatusBlock(std::span<const std::uint8_t> bloc
 }
 
 std::unique_ptr<PrinterPort> PrinterPort::open(const platform::SystemRoot& root, const std::string& portName,
-                                               const Timeouts& timeouts, std::string* error) {
+                                               const Timeouts& timeouts, std::string* error, bool* busy) {
+  if (busy) *busy = false;
   const auto device = platform::portDevicePath(root, portName);
   if (!device) {
     fail(error, "port " + portName + " is not in the port map of " + root.dir().string());
     return nullptr;
   }
-  return openDevice(*device, kDefaultBaudRate, portName + " (" + device->string() + ")", timeouts, error);
+  return openDevice(*device, kDefaultBaudRate, portName + " (" + device->string() + ")", timeouts, error, busy);
 }
 
 std::unique_ptr<PrinterPort> PrinterPort::open(const SerialDevice& device, const Timeouts& timeouts,
-                                               std::string* error) {
-  return openDevice(device.device, device.baud, device.device.string(), timeouts, error);
+                                               std::string* error, bool* busy) {
+  return openDevice(device.device, device.baud, device.device.string(), timeouts, error, busy);
 }
 
 std::unique_ptr<PrinterPort> PrinterPort::openDevice(const std::filesystem::path& device, unsigned baud,
                                                      const std::string& label, const Timeouts& timeouts,
-                                                     std::string* error) {
+                                                     std::string* error, bool* busy) {
+  if (busy) *busy = false;
   std::unique_ptr<PrinterPort> port(new PrinterPort);
   port->timeouts_ = timeouts;
   std::string why;
   switch (platform::DeviceLock::acquire(device, timeouts.lockWaitMs, port->lock_, &why)) {
     case platform::DeviceLock::Status::Acquired: break;
     case platform::DeviceLock::Status::Busy:
+      if (busy) *busy = true;
       fail(error, "the printer on " + label + " is in use by another program");
       return nullptr;
     case platform::DeviceLock::Status::Failed:

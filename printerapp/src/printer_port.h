@@ -70,12 +70,14 @@ class PrinterPort {
   };
 
   // Opens the port's device and takes its lock. Nothing, with `error`, when
-  // the port is not mapped, is held by another program or cannot be opened.
+  // the port is not mapped, is held by another program (`busy` set) or
+  // cannot be opened.
   static std::unique_ptr<PrinterPort> open(const platform::SystemRoot& root, const std::string& portName,
-                                           const Timeouts& timeouts, std::string* error = nullptr);
+                                           const Timeouts& timeouts, std::string* error = nullptr,
+                                           bool* busy = nullptr);
   // The same for a serial device node named directly.
   static std::unique_ptr<PrinterPort> open(const SerialDevice& device, const Timeouts& timeouts,
-                                           std::string* error = nullptr);
+                                           std::string* error = nullptr, bool* busy = nullptr);
   ~PrinterPort();
 
   // All bytes, or -1 when the printer did not take them in time.
@@ -89,7 +91,7 @@ class PrinterPort {
   PrinterPort() = default;
   static std::unique_ptr<PrinterPort> openDevice(const std::filesystem::path& device, unsigned baud,
                                                  const std::string& label, const Timeouts& timeouts,
-                                                 std::string* error);
+                                                 std::string* error, bool* busy);
   std::unique_ptr<platform::DeviceLock> lock_;
   std::unique_ptr<platform::SerialPort> port_;
   Timeouts timeouts_;

@@ -257,3 +257,52 @@ TEST(ConnectionFaults, ClientDroppingTheConnectionMidDocumentPrintsNothingAndThe
 
 }  // namespace
 }  // namespace tessel::printerapp::testing
+
+namespace tessel::printerapp::testing {
+namespace {
+
+// An idle printer's state follows its status block without any job.
+struct IdleCase {
+  const char* name;
+  std::function<void(AppFixture&)> fault, recover;
+  const char* reason;
+};
+
+std::ostream& operator<<(std::ostream& os, const IdleCase& c) { return os << c.name; }
+
+class IdleStatus : public ::testing::TestWithParam<IdleCase> {};
+
+TEST_P(IdleStatus, IdlePrinterShowsTheReasonAndLosesItOnceWell) {
+  const IdleCase& c = GetParam();
+  platform::setEnvironmentVariable("TESSEL_PRINTER_STATUS_INTERVAL_S", "1");
+  AppFixture app;
+  platform::setEnvironmentVariable("TESSEL_PRINTER_STATUS_INTERVAL_S", "");
+  ASSERT_FALSE(app.port().empty());
+  const std::string reason = c.reason;
+  auto hasReason = [&](bool present) {
+    return app.ipptool(request("Get-Printer-Attributes", "",
+                               std::string("EXPECT printer-state-reasons ") + (present ? "WITH-VALUE " : "WITHOUT-VALUE ") +
+                                   reason));
+  };
+  EXPECT_TRUE(hasReason(false));
+  c.fault(app);
+  EXPECT_TRUE(waitFor([&] { return hasReason(true); }, std::chrono::seconds(10))) << readText(app.log());
+  c.recover(app);
+  EXPECT_TRUE(waitFor([&] { return hasReason(false); }, std::chrono::seconds(10))) << readText(app.log());
+  EXPECT_EQ(app.labelCount(), 0);
+}
+
+void setFaults(AppFixture& app, const emulator::Faults& faults) { app.emulator().setFaults(faults); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Emulator, IdleStatus,
+    ::testing::Values(IdleCase{"NoAnswer", [](AppFixture& a) { setFaults(a, noAnswer()); },
+                               [](AppFixture& a) { setFaults(a, {}); }, "offline"},
+                      IdleCase{"OtherModel", [](AppFixture& a) { setFaults(a, otherModel()); },
+                               [](AppFixture& a) { setFaults(a, {}); }, "other"},
+                      IdleCase{"SwitchedOff", [](AppFixture& a) { a.stopEmulator(); },
+                               [](AppFixture& a) { a.startEmulator(); }, "offline"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tessel::printerapp::testing
