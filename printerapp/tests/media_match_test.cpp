@@ -2,6 +2,10 @@
 // URIs and status blocks the device scheme reads.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <random>
+
 #include "job_options.h"
 #include "media_catalogue.h"
 #include "printer_port.h"
@@ -101,6 +105,17 @@ TEST(SerialUri, AcceptsPlainDeviceNodesAndBaudRatesOnly) {
   for (const auto& d : {SerialDevice{"/dev/ttyUSB3", 115200}, SerialDevice{"/dev/rfcomm2", 19200}})
     for (const char* scheme : {kSerialScheme, kBluetoothScheme})
       EXPECT_EQ(serialDeviceOfUri(serialUri(scheme, d)), d) << serialUri(scheme, d);
+}
+
+TEST(SerialUri, FoundNodesAreSerialAdaptersAndBluetoothChannelsOnly) {
+  const auto dev = std::filesystem::temp_directory_path() / ("tessel-dev-" + std::to_string(std::random_device{}()));
+  std::filesystem::create_directories(dev);
+  for (const char* name : {"ttyUSB0", "rfcomm1", "ttyACM0", "sda", "ttyS0", "null"}) std::ofstream(dev / name) << "";
+  const auto found = findSerialDevices(dev);
+  std::vector<std::string> seen;
+  for (const auto& f : found) seen.push_back(std::string(f.scheme) + " " + f.device.filename().string());
+  EXPECT_EQ(seen, (std::vector<std::string>{"tesselbt rfcomm1", "tesselserial ttyACM0", "tesselserial ttyUSB0"}));
+  std::filesystem::remove_all(dev);
 }
 
 TEST(StatusBlock, OnlyAWholeBlockCounts) {
