@@ -7,6 +7,8 @@
 #include <pappl/pappl.h>
 #include <png.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -50,6 +52,7 @@ struct ModelMedia {
 struct Context {
   fs::path root;
   PrinterPort::Timeouts timeouts;
+  int statusIntervalSeconds = 10;  // an idle printer's status poll
   std::mutex mutex;
   std::map<std::string, ModelMedia> models;  // by driver name
   std::set<std::string> names;               // media names handed to PAPPL; never freed
@@ -141,14 +144,33 @@ bool portList(pappl_device_cb_t cb, void* data, pappl_deverror_cb_t, void*) {
   return false;
 }
 
-bool portOpen(pappl_device_t* device, const char* uri, const char*) {
-  const auto name = portNameOfUri(uri ? uri : "");
-  if (!name) {
-    papplDeviceError(device, "not a port URI: %s", uri ? uri : "");
-    return false;
+// Serial device nodes named directly: USB serial adapters and bound
+// Bluetooth serial channels.
+bool serialList(pappl_device_cb_t cb, void* data, pappl_deverror_cb_t, void*) {
+  for (const auto& found : findSerialDevices()) {
+    const std::string info = std::string(found.scheme == kBluetoothScheme ? "Tessel printer over Bluetooth on "
+                                                                          : "Tessel printer on serial port ") +
+                             found.device.string();
+    if (cb(info.c_str(), serialUri(found.scheme, {found.device}).c_str(), "", data)) return true;
   }
+  return false;
+}
+
+// The serial scheme's list already names the Bluetooth devices.
+bool listedWithSerial(pappl_device_cb_t, void*, pappl_deverror_cb_t, void*) { return false; }
+
+// The printer behind one of our device URIs; nothing for any other URI.
+std::unique_ptr<PrinterPort> openPrinterPort(const std::string& uri, const PrinterPort::Timeouts& timeouts,
+                                             std::string* error, bool* busy = nullptr) {
+  if (const auto name = portNameOfUri(uri))
+    return PrinterPort::open(platform::SystemRoot(context().root), *name, timeouts, error, busy);
+  if (const auto serial = serialDeviceOfUri(uri, error)) return PrinterPort::open(*serial, timeouts, error, busy);
+  return nullptr;
+}
+
+bool portOpen(pappl_device_t* device, const char* uri, const char*) {
   std::string error;
-  auto port = PrinterPort::open(platform::SystemRoot(context().root), *name, context().timeouts, &error);
+  auto port = openPrinterPort(uri ? uri : "", context().timeouts, &error);
   if (!port) {
     papplDeviceError(device, "%s", error.c_str());
     return false;
@@ -223,6 +245,21 @@ bool isRasterFormat(const char* format) {
   return format && (!std::strcmp(format, "image/pwg-raster") || !std::strcmp(format, "image/urf"));
 }
 
+// The printer's state reasons from what its status block said (nothing: no
+// answer); true when it is the model the queue is for.
+bool applyStatus(pappl_printer_t* printer, const Model& model, const std::optional<PrinterStatus>& status) {
+  if (!status) {
+    papplPrinterSetReasons(printer, PAPPL_PREASON_OFFLINE, PAPPL_PREASON_OTHER);
+    return false;
+  }
+  if (status->modelCode != model.modelCode) {
+    papplPrinterSetReasons(printer, PAPPL_PREASON_OTHER, PAPPL_PREASON_OFFLINE);
+    return false;
+  }
+  papplPrinterSetReasons(printer, PAPPL_PREASON_NONE, PAPPL_PREASON_OTHER | PAPPL_PREASON_OFFLINE);
+  return true;
+}
+
 // The printer on our port answers as the model the queue is for.
 bool checkPrinter(pappl_job_t* job, pappl_printer_t* printer, const Model& model, PrinterPort* port) {
   if (!port) return true;
@@ -233,18 +270,41 @@ bool checkPrinter(pappl_job_t* job, pappl_printer_t* printer, const Model& model
     std::this_thread::sleep_for(std::chrono::milliseconds(kStatusRetryPauseMs));
     status = port->status();
   }
+  if (applyStatus(printer, model, status)) return true;
   if (!status) {
     papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The printer does not answer the status request.");
-    papplPrinterSetReasons(printer, PAPPL_PREASON_OFFLINE, PAPPL_PREASON_OTHER);
-    return false;
-  }
-  if (status->modelCode != model.modelCode) {
+  } else {
     papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The printer reports model code 0x%02X, not the %s (0x%02X).",
                 status->modelCode, model.makeModel.c_str(), model.modelCode);
-    papplPrinterSetReasons(printer, PAPPL_PREASON_OTHER, PAPPL_PREASON_OFFLINE);
-    return false;
   }
-  papplPrinterSetReasons(printer, PAPPL_PREASON_NONE, PAPPL_PREASON_OTHER | PAPPL_PREASON_OFFLINE);
+  return false;
+}
+
+// An idle printer's status, asked for every few seconds with short
+// time-outs (never from an attribute query): a printer switched off, or
+// another model plugged in, shows in printer-state-reasons before a job
+// fails on it. A printer held by a tool or a job is left alone.
+void pollPrinterStatus(pappl_printer_t* printer, void*) {
+  const Model* model = printerModel(printer);
+  const char* uri = papplPrinterGetDeviceURI(printer);
+  if (!model || !uri || papplPrinterGetState(printer) != IPP_PSTATE_IDLE) return;
+  if (!portNameOfUri(uri) && !serialDeviceOfUri(uri)) return;
+  PrinterPort::Timeouts quick = context().timeouts;
+  quick.lockWaitMs = 0;
+  quick.writeMs = quick.statusMs;
+  std::string error;
+  bool busy = false;
+  auto port = openPrinterPort(uri, quick, &error, &busy);
+  if (!port) {
+    // Busy: someone else talks to it now. Any other failure: it is gone.
+    if (!busy) applyStatus(printer, *model, std::nullopt);
+    return;
+  }
+  applyStatus(printer, *model, port->status());
+}
+
+bool statusTimer(pappl_system_t* system, void*) {
+  papplSystemIteratePrinters(system, pollPrinterStatus, nullptr);
   return true;
 }
 
@@ -264,6 +324,9 @@ bool startJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* dev
   if (uri && !std::strncmp(uri, "usb:", 4)) state->settings.portName = "USB";
   if (const auto port = portNameOfUri(uri ? uri : "")) {
     state->settings.portName = *port;
+    state->port = static_cast<PrinterPort*>(papplDeviceGetData(device));
+  } else if (serialDeviceOfUri(uri ? uri : "")) {
+    state->settings.portName = "COM";  // a serial line, as the driver knows one
     state->port = static_cast<PrinterPort*>(papplDeviceGetData(device));
   }
   state->raster = isRasterFormat(papplJobGetFormat(job));
@@ -534,6 +597,38 @@ void refreshPrinter(pappl_printer_t* printer, void*) {
   papplPrinterSetDriverData(printer, &data, nullptr);
 }
 
+// PAPPL 1.3 builds media-col-database from the size names alone, so the
+// tracking and type of the paper live on the ready and default media: a
+// paper loaded through the web page or Set-Printer-Attributes with another
+// tracking or type gets the paper's own back.
+void correctReadyMedia(pappl_printer_t* printer, void*) {
+  const Model* model = printerModel(printer);
+  if (!model) return;
+  pappl_pr_driver_data_t data;
+  if (!papplPrinterGetDriverData(printer, &data)) return;
+  bool readyChanged = false, defaultChanged = false;
+  {
+    std::lock_guard lock(context().mutex);
+    ModelMedia* mm = modelMedia(*model);
+    if (!mm) return;
+    auto correct = [&](pappl_media_col_t& col) {
+      for (const auto& m : mm->media) {
+        if (m.name != col.size_name) continue;
+        const pappl_media_col_t own = mediaCol(m);
+        if (col.tracking == own.tracking && m.type == col.type) return false;
+        col.tracking = own.tracking;
+        copyText(col.type, sizeof col.type, m.type);
+        return true;
+      }
+      return false;
+    };
+    for (int i = 0; i < data.num_source && i < PAPPL_MAX_SOURCE; ++i) readyChanged |= correct(data.media_ready[i]);
+    defaultChanged = correct(data.media_default);
+  }
+  if (readyChanged) papplPrinterSetReadyMedia(printer, data.num_source, data.media_ready);
+  if (defaultChanged) papplPrinterSetDriverDefaults(printer, &data, 0, nullptr);
+}
+
 bool mediaTimer(pappl_system_t* system, void*) {
   bool changed = false;
   {
@@ -547,6 +642,8 @@ bool mediaTimer(pappl_system_t* system, void*) {
     papplLog(system, PAPPL_LOGLEVEL_INFO, "A paper table changed; reloading the media lists.");
     papplSystemIteratePrinters(system, refreshPrinter, nullptr);
   }
+  // After the reload check: this reads the tables too.
+  papplSystemIteratePrinters(system, correctReadyMedia, nullptr);
   return true;
 }
 
@@ -614,6 +711,7 @@ pappl_system_t* systemSetup(int n, cups_option_t* options, void*) {
                              const_cast<char*>(stateFile.c_str()));
   if (!papplSystemLoadState(system, stateFile.c_str())) papplSystemSetDNSSDName(system, "Tessel label printers");
   papplSystemAddTimerCallback(system, 0, kMediaCheckSeconds, mediaTimer, nullptr);
+  papplSystemAddTimerCallback(system, 0, context().statusIntervalSeconds, statusTimer, nullptr);
   // Found before PAPPL's own PNG filter: PAPPL looks for one to the driver's format first.
   papplSystemAddMIMEFilter(system, "image/png", kRawFormat, filterPng, nullptr);
   return system;
@@ -628,7 +726,8 @@ void usage(void*) {
       "  server      run the printer application\n"
       "  add PRINTER add a printer (-d NAME -v DEVICE-URI -m tessel_730|tessel_740)\n"
       "  autoadd     add every printer found\n"
-      "  devices     list the devices (usb://..., tesselport:///PORT)\n"
+      "  devices     list the devices (usb://..., tesselport:///PORT, tesselserial:///dev/ttyUSB0,\n"
+      "              tesselbt:///dev/rfcomm0; ?baud=N after a serial device sets its speed)\n"
       "  drivers     list the drivers\n"
       "  printers    list the printers\n"
       "  submit      print files (-d PRINTER -o NAME=VALUE ...)\n"
@@ -653,8 +752,16 @@ int runPrinterApplication(int argc, char** argv) {
     const int ms = std::atoi(v->c_str());
     if (ms > 0) c.timeouts.writeMs = ms;
   }
+  if (auto v = platform::environmentVariable("TESSEL_PRINTER_STATUS_INTERVAL_S")) {
+    const long seconds = std::strtol(v->c_str(), nullptr, 10);
+    if (seconds > 0) c.statusIntervalSeconds = static_cast<int>(std::min(seconds, 3600L));
+  }
   papplDeviceAddScheme(kPortScheme, PAPPL_DEVTYPE_CUSTOM_LOCAL, portList, portOpen, portClose, portRead, portWrite,
                        portStatus, portId);
+  papplDeviceAddScheme(kSerialScheme, PAPPL_DEVTYPE_CUSTOM_LOCAL, serialList, portOpen, portClose, portRead,
+                       portWrite, portStatus, portId);
+  papplDeviceAddScheme(kBluetoothScheme, PAPPL_DEVTYPE_CUSTOM_LOCAL, listedWithSerial, portOpen, portClose, portRead,
+                       portWrite, portStatus, portId);
   auto& drivers = driverList();
   return papplMainloop(argc, argv, kVersion, nullptr, static_cast<int>(drivers.size()), drivers.data(), autoAdd,
                        driverSetup, nullptr, nullptr, systemSetup, usage, nullptr);

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -93,7 +94,9 @@ class AppFixture {
   static constexpr const char* kQueue = "T730";
   static constexpr const char* kPort = "USB001";
 
-  AppFixture()
+  // `deviceUri` gives the queue's device URI from the emulator's line; the
+  // port map's name for it when not given.
+  explicit AppFixture(const std::function<std::string(const fs::path&)>& deviceUri = {})
       : savedTmp_(platform::environmentVariable("TMPDIR").value_or(fs::temp_directory_path().string())),
         dir_(fs::temp_directory_path() / ("tessel-app-" + std::to_string(std::random_device{}()))),
         root_(dir_ / "root") {
@@ -116,14 +119,9 @@ class AppFixture {
     fs::permissions(sub / "QMV73pc", fs::perms::owner_exec, fs::perm_options::add);
     fs::permissions(sub / "QMV73cv", fs::perms::owner_exec, fs::perm_options::add);
 
-    emulator::ServerOptions options;
-    options.portName = kPort;
-    options.stateFolder = dir_ / "emulator";
-    options.idleMs = 300;
-    std::string error;
-    emulator_ = emulator::PortServer::start(root_, options, &error);
-    EXPECT_TRUE(emulator_) << error;
-    if (emulator_) emulator_->runInBackground();
+    startEmulator();
+    const std::string uri =
+        deviceUri && emulator_ ? deviceUri(emulator_->devicePath()) : std::string("tesselport:///") + kPort;
 
     startServer();
     // Over IPP rather than the sub-command: the sub-commands' domain socket
@@ -133,10 +131,24 @@ class AppFixture {
         " ATTR charset attributes-charset utf-8\n ATTR language attributes-natural-language en\n"
         " ATTR uri system-uri $uri\n ATTR name requesting-user-name tester\n"
         " ATTR keyword printer-service-type print\n ATTR keyword smi55357-driver tessel_730\n"
-        " ATTR uri smi55357-device-uri tesselport:///USB001\n GROUP printer-attributes-tag\n"
+        " ATTR uri smi55357-device-uri " + uri + "\n GROUP printer-attributes-tag\n"
         " ATTR name printer-name " + std::string(kQueue) + "\n STATUS successful-ok\n}\n",
         systemUri()));
   }
+
+  // The emulator serves the port in a thread of this process; stopping it
+  // closes its line as a printer that is switched off does.
+  void startEmulator() {
+    emulator::ServerOptions options;
+    options.portName = kPort;
+    options.stateFolder = dir_ / "emulator";
+    options.idleMs = 300;
+    std::string error;
+    emulator_ = emulator::PortServer::start(root_, options, &error);
+    EXPECT_TRUE(emulator_) << error;
+    if (emulator_) emulator_->runInBackground();
+  }
+  void stopEmulator() { emulator_.reset(); }
 
   // The server runs in a process of its own.
   void startServer() {

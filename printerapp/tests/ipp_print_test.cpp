@@ -5,10 +5,13 @@
 #include <cups/raster.h>
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "app_fixture.h"
 #include "label_core.h"
 #include "media_catalogue.h"
 #include "page_image/page_image.h"
+#include "printer_port.h"
 #include "printer_decoder/command_stream_decoder.h"
 
 namespace tessel::printerapp::testing {
@@ -156,6 +159,16 @@ TEST_P(IppPrint, EmulatorLabelsEqualTheDriversStreamForTheSamePage) {
   expectSameLabels(app, GetParam());
 }
 
+// The emulator's pseudo-terminal named as a serial device node, at a baud
+// rate of its own or as a Bluetooth serial port.
+TEST(IppPrintSerialDevice, PrintsThroughSerialAndBluetoothDeviceNodes) {
+  for (const char* scheme : {kSerialScheme, kBluetoothScheme}) {
+    SCOPED_TRACE(scheme);
+    AppFixture app([scheme](const fs::path& device) { return serialUri(scheme, {device, 9600}); });
+    expectSameLabels(app, makeCase("SerialDevice", 363, Input::Png));
+  }
+}
+
 std::string attributesTest(const std::string& expect) {
   return "{\n NAME \"attributes\"\n OPERATION Get-Printer-Attributes\n GROUP operation-attributes-tag\n"
          " ATTR charset attributes-charset utf-8\n ATTR language attributes-natural-language en\n"
@@ -177,6 +190,39 @@ TEST(IppPrintUserPaper, PaperAddedWithTheSizeToolAppearsWithoutRestartAndPrints)
   EXPECT_TRUE(waitFor([&] { return app.ipptool(attributesTest("EXPECT media-supported WITH-VALUE \"/_45x25mm$/\"")); },
                       std::chrono::seconds(15)));
   expectSameLabels(app, makeCase("UserPaper", code, Input::Png));
+}
+
+// The loaded paper says how the printer finds the label (gap, mark or none on
+// tape) and what the paper is, whatever a client set with it.
+TEST(IppPrintMedia, ReadyPaperCarriesTheTrackingAndTypeOfThePaperRecord) {
+  AppFixture app;
+  ASSERT_FALSE(app.port().empty());
+  const auto papers = readPaperList(app.root().driverSubdirectory(), *findModel("tessel_730"));
+  ASSERT_TRUE(papers);
+  std::set<std::string> kinds;
+  for (const auto& m : mediaList(*papers)) {
+    const std::string tracking = trackingKeyword(m.tracking);
+    if (!kinds.insert(tracking).second) continue;  // one paper of each tracking
+    SCOPED_TRACE(m.name);
+    // Loaded with the wrong tracking and type on purpose.
+    const std::string wrongTracking = m.tracking == Tracking::Mark ? "gap" : "mark";
+    const std::string wrongType = m.type == "labels" ? "continuous" : "labels";
+    ASSERT_TRUE(app.ipptool(
+        "{\n NAME \"load\"\n OPERATION Set-Printer-Attributes\n GROUP operation-attributes-tag\n"
+        " ATTR charset attributes-charset utf-8\n ATTR language attributes-natural-language en\n"
+        " ATTR uri printer-uri $uri\n GROUP printer-attributes-tag\n ATTR collection media-col-ready {\n"
+        "  MEMBER keyword media-size-name \"" + m.name + "\"\n  MEMBER keyword media-source main-roll\n"
+        "  MEMBER keyword media-tracking " + wrongTracking + "\n  MEMBER keyword media-type " + wrongType + "\n }\n"
+        " STATUS successful-ok\n}\n"));
+    EXPECT_TRUE(waitFor(
+        [&] {
+          return app.ipptool(attributesTest("EXPECT media-col-ready/media-size-name WITH-VALUE \"" + m.name + "\"\n"
+                                            " EXPECT media-col-ready/media-tracking WITH-VALUE " + tracking + "\n"
+                                            " EXPECT media-col-ready/media-type WITH-VALUE " + m.type));
+        },
+        std::chrono::seconds(10)));
+  }
+  EXPECT_EQ(kinds.size(), 3u) << "the preset table has gap, mark and continuous papers";
 }
 
 TEST(IppPrintDefaults, OptionDefaultsAreKeptAcrossRestarts) {

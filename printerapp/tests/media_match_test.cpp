@@ -2,6 +2,10 @@
 // URIs and status blocks the device scheme reads.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <random>
+
 #include "job_options.h"
 #include "media_catalogue.h"
 #include "printer_port.h"
@@ -66,6 +70,52 @@ TEST(PortUri, RoundTripsEveryPortNameAndRefusesOtherUris) {
   EXPECT_FALSE(portNameOfUri("tesselport:///"));
   EXPECT_FALSE(portNameOfUri("tesselport:///COM%3"));
   EXPECT_FALSE(portNameOfUri("tesselport:///a%00b"));
+}
+
+TEST(SerialUri, AcceptsPlainDeviceNodesAndBaudRatesOnly) {
+  struct Row {
+    const char* uri;
+    std::optional<SerialDevice> device;
+  };
+  const Row rows[] = {
+      {"tesselserial:///dev/ttyUSB0", SerialDevice{"/dev/ttyUSB0", 115200}},
+      {"tesselserial:///dev/ttyACM1?baud=9600", SerialDevice{"/dev/ttyACM1", 9600}},
+      {"tesselbt:///dev/rfcomm0", SerialDevice{"/dev/rfcomm0", 115200}},
+      {"tesselserial:///dev/pts/7?baud=57600", SerialDevice{"/dev/pts/7", 57600}},
+      {"tesselserial:///etc/passwd", std::nullopt},           // not below /dev
+      {"tesselserial:///dev/../etc/passwd", std::nullopt},    // climbs out
+      {"tesselserial:///dev/./ttyUSB0", std::nullopt},
+      {"tesselserial:///dev//ttyUSB0", std::nullopt},
+      {"tesselserial:///dev/", std::nullopt},
+      {"tesselserial:///dev/tty%55SB0", std::nullopt},         // no escapes, no other characters
+      {"tesselserial:///dev/ttyUSB0?baud=0", std::nullopt},
+      {"tesselserial:///dev/ttyUSB0?baud=99999999999999999999", std::nullopt},
+      {"tesselserial:///dev/ttyUSB0?baud=-9600", std::nullopt},
+      {"tesselserial:///dev/ttyUSB0?speed=9600", std::nullopt},
+      {"tesselport:///COM3%3A", std::nullopt},
+      {"usb://Tessel/Tessel-730", std::nullopt},
+  };
+  for (const auto& r : rows) {
+    std::string error;
+    EXPECT_EQ(serialDeviceOfUri(r.uri, &error), r.device) << r.uri;
+    if (!r.device) {
+      EXPECT_FALSE(error.empty()) << r.uri;
+    }
+  }
+  for (const auto& d : {SerialDevice{"/dev/ttyUSB3", 115200}, SerialDevice{"/dev/rfcomm2", 19200}})
+    for (const char* scheme : {kSerialScheme, kBluetoothScheme})
+      EXPECT_EQ(serialDeviceOfUri(serialUri(scheme, d)), d) << serialUri(scheme, d);
+}
+
+TEST(SerialUri, FoundNodesAreSerialAdaptersAndBluetoothChannelsOnly) {
+  const auto dev = std::filesystem::temp_directory_path() / ("tessel-dev-" + std::to_string(std::random_device{}()));
+  std::filesystem::create_directories(dev);
+  for (const char* name : {"ttyUSB0", "rfcomm1", "ttyACM0", "sda", "ttyS0", "null"}) std::ofstream(dev / name) << "";
+  const auto found = findSerialDevices(dev);
+  std::vector<std::string> seen;
+  for (const auto& f : found) seen.push_back(std::string(f.scheme) + " " + f.device.filename().string());
+  EXPECT_EQ(seen, (std::vector<std::string>{"tesselbt rfcomm1", "tesselserial ttyACM0", "tesselserial ttyUSB0"}));
+  std::filesystem::remove_all(dev);
 }
 
 TEST(StatusBlock, OnlyAWholeBlockCounts) {

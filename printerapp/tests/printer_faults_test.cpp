@@ -1,6 +1,7 @@
 // A printer that misbehaves: the job ends as aborted, the printer's state
 // says why, the server stays up, and once the printer is well again the next
 // job prints (and the failed one never does).
+#include <cups/cups.h>
 #include <cups/raster.h>
 #include <gtest/gtest.h>
 
@@ -170,6 +171,137 @@ INSTANTIATE_TEST_SUITE_P(
         BadDocument{"RasterAt300Dpi", "image/pwg-raster", [](const Media& m) { return pwgPage(m.name.c_str(), 300); }},
         BadDocument{"PageOfNoPaperSize", "image/pwg-raster",
                     [](const Media&) { return pwgPage("iso_a4_210x297mm", 203); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tessel::printerapp::testing
+
+namespace tessel::printerapp::testing {
+namespace {
+
+// The die-cut 62 x 29 mm paper and a page for it as a PNG in the test folder.
+struct LabelDocument {
+  std::string media;
+  fs::path png;
+};
+
+LabelDocument labelDocument(AppFixture& app) {
+  const auto papers = readPaperList(app.root().driverSubdirectory(), *findModel("tessel_730"));
+  EXPECT_TRUE(papers);
+  if (!papers) return {};
+  for (const auto& m : mediaList(*papers)) {
+    if (m.paperCode != 363) continue;
+    const fs::path png = app.dir() / "page.png";
+    EXPECT_TRUE(writeGreyPng(png, testPage(m.width * 203 / 2540, m.length * 203 / 2540, 11)));
+    return {m.name, png};
+  }
+  ADD_FAILURE() << "no paper 363";
+  return {};
+}
+
+TEST(ConnectionFaults, EmulatorKilledMidJobAbortsItAndTheNextJobPrintsOnceItIsBack) {
+  platform::setEnvironmentVariable("TESSEL_PRINTER_WRITE_TIMEOUT_MS", "1500");
+  AppFixture app;
+  ASSERT_FALSE(app.port().empty());
+  const LabelDocument doc = labelDocument(app);
+  // A slow line keeps the job of five labels writing for several seconds.
+  emulator::Faults slow;
+  slow.slowLineBaud = 115200;
+  app.emulator().setFaults(slow);
+  ASSERT_TRUE(app.ippPrint(doc.png, "image/png", {"keyword media " + doc.media, "integer copies 5"}));
+  ASSERT_TRUE(waitFor([&] { return jobState(app, 1, 5); }, std::chrono::seconds(20)));  // processing
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  app.stopEmulator();
+
+  EXPECT_TRUE(waitFor([&] { return jobState(app, 1, kAborted); }, std::chrono::seconds(20))) << readText(app.log());
+  EXPECT_TRUE(app.ipptool(request("Get-Printer-Attributes", "", "EXPECT printer-state-reasons WITH-VALUE offline")));
+
+  app.startEmulator();  // a new line, found through the port map
+  const int before = app.labelCount();
+  EXPECT_LT(before, 5);
+  ASSERT_TRUE(app.ippPrint(doc.png, "image/png", {"keyword media " + doc.media}));
+  EXPECT_TRUE(waitFor([&] { return jobState(app, 2, kCompleted); }, std::chrono::seconds(30))) << readText(app.log());
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(app.labelCount(), before + 1) << "the aborted job does not print again";
+}
+
+TEST(ConnectionFaults, ClientDroppingTheConnectionMidDocumentPrintsNothingAndTheServerStaysUp) {
+  AppFixture app;
+  ASSERT_FALSE(app.port().empty());
+  const LabelDocument doc = labelDocument(app);
+  const auto bytes = platform::readFile(doc.png);
+  ASSERT_TRUE(bytes);
+
+  http_t* http = httpConnect2("127.0.0.1", std::stoi(app.port()), nullptr, AF_INET, HTTP_ENCRYPTION_IF_REQUESTED, 1,
+                              5000, nullptr);
+  ASSERT_TRUE(http);
+  ipp_t* print = ippNewRequest(IPP_OP_PRINT_JOB);
+  ippAddString(print, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, app.printerUri().c_str());
+  ippAddString(print, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, "tester");
+  ippAddString(print, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, "image/png");
+  ippAddString(print, IPP_TAG_JOB, IPP_TAG_KEYWORD, "media", nullptr, doc.media.c_str());
+  const std::string resource = std::string("/ipp/print/") + AppFixture::kQueue;
+  EXPECT_EQ(cupsSendRequest(http, print, resource.c_str(), bytes->size()), HTTP_STATUS_CONTINUE);
+  EXPECT_EQ(cupsWriteRequestData(http, reinterpret_cast<const char*>(bytes->data()), bytes->size() / 2),
+            HTTP_STATUS_CONTINUE);
+  httpClose(http);  // half the document, then the client is gone
+  ippDelete(print);
+  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  EXPECT_EQ(app.labelCount(), 0);
+
+  ASSERT_TRUE(app.ippPrint(doc.png, "image/png", {"keyword media " + doc.media})) << "the server is still up";
+  EXPECT_TRUE(waitFor([&] { return app.labelCount() >= 1; }, std::chrono::seconds(20))) << readText(app.log());
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  EXPECT_EQ(app.labelCount(), 1);
+}
+
+}  // namespace
+}  // namespace tessel::printerapp::testing
+
+namespace tessel::printerapp::testing {
+namespace {
+
+// An idle printer's state follows its status block without any job.
+struct IdleCase {
+  const char* name;
+  std::function<void(AppFixture&)> fault, recover;
+  const char* reason;
+};
+
+std::ostream& operator<<(std::ostream& os, const IdleCase& c) { return os << c.name; }
+
+class IdleStatus : public ::testing::TestWithParam<IdleCase> {};
+
+TEST_P(IdleStatus, IdlePrinterShowsTheReasonAndLosesItOnceWell) {
+  const IdleCase& c = GetParam();
+  platform::setEnvironmentVariable("TESSEL_PRINTER_STATUS_INTERVAL_S", "1");
+  AppFixture app;
+  platform::setEnvironmentVariable("TESSEL_PRINTER_STATUS_INTERVAL_S", "");
+  ASSERT_FALSE(app.port().empty());
+  const std::string reason = c.reason;
+  auto hasReason = [&](bool present) {
+    return app.ipptool(request("Get-Printer-Attributes", "",
+                               std::string("EXPECT printer-state-reasons ") + (present ? "WITH-VALUE " : "WITHOUT-VALUE ") +
+                                   reason));
+  };
+  EXPECT_TRUE(hasReason(false));
+  c.fault(app);
+  EXPECT_TRUE(waitFor([&] { return hasReason(true); }, std::chrono::seconds(10))) << readText(app.log());
+  c.recover(app);
+  EXPECT_TRUE(waitFor([&] { return hasReason(false); }, std::chrono::seconds(10))) << readText(app.log());
+  EXPECT_EQ(app.labelCount(), 0);
+}
+
+void setFaults(AppFixture& app, const emulator::Faults& faults) { app.emulator().setFaults(faults); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Emulator, IdleStatus,
+    ::testing::Values(IdleCase{"NoAnswer", [](AppFixture& a) { setFaults(a, noAnswer()); },
+                               [](AppFixture& a) { setFaults(a, {}); }, "offline"},
+                      IdleCase{"OtherModel", [](AppFixture& a) { setFaults(a, otherModel()); },
+                               [](AppFixture& a) { setFaults(a, {}); }, "other"},
+                      IdleCase{"SwitchedOff", [](AppFixture& a) { a.stopEmulator(); },
+                               [](AppFixture& a) { a.startEmulator(); }, "offline"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
