@@ -24,6 +24,8 @@ inline constexpr int kResultAdded = 1;
 inline constexpr int kResultOverwritten = 10;
 inline constexpr int kResultStay = 0;  // the view stays open
 
+class AdvancedForm;
+
 enum class ImportOutcome { Imported, NotImported, CloseTool };
 
 struct EditStart {
@@ -66,6 +68,10 @@ class PaperSession {
   // The edit view's overwrite button: kResultOverwritten or kResultStay.
   int overwrite(const PaperFields& fields, PaperType type);
 
+  // OK of the advanced view: the values go into the working record, or the
+  // first failed check is shown (message 1108) and false keeps the view open.
+  bool applyAdvanced(const AdvancedForm& form);
+
   // Delete after question 1001; true when the paper is gone.
   bool removeSelected();
   bool exportTo(const std::filesystem::path& folder);
@@ -81,6 +87,7 @@ class PaperSession {
                                   platform::MessageButtons buttons = platform::MessageButtons::Ok,
                                   std::string_view arg = {});
   void showText(std::string text, platform::MessageIcon icon);
+  void showFailure(const ValidationFailure& failure);
   bool rebuild(BuildCaller caller, const std::filesystem::path& destination, const std::filesystem::path& importFile = {});
   bool computeAndValidate(const PaperFields& fields, PaperType type, bool editMode);
   int smallestFreePaperSize() const;
