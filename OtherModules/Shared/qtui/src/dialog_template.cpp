@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cmath>
 
 #include "qtui/spin_arrows.h"
@@ -159,6 +160,20 @@ ControlMap buildDialog(QDialog& dialog, const DialogSpec& spec, const ImageLooku
         break;
       }
       case ControlKind::CheckBox: w = new QCheckBox(c.text, &dialog); break;
+    }
+    if (auto* label = qobject_cast<QLabel*>(w); label && !label->wordWrap() && !label->text().isEmpty()) {
+      // A substitute font may set a line wider than the template's font
+      // did: the text grows away from its alignment, inside the dialog.
+      const int need = label->sizeHint().width() - r.width();
+      if (need > 0) {
+        const int room = dialog.width() - 2;
+        if (c.alignRight)
+          r.setLeft(std::max(0, r.left() - need));
+        else if (c.centre)
+          r.adjust(-need / 2, 0, need - need / 2, 0);
+        else
+          r.setRight(std::min(room, r.right() + need));
+      }
     }
     w->setGeometry(r);
     if (c.hidden || c.kind == ControlKind::Bitmap) w->setVisible(false);

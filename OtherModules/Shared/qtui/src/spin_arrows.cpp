@@ -13,8 +13,8 @@ SpinArrows::SpinArrows(QWidget* parent) : QWidget(parent), up_(new QToolButton(t
   }
   up_->setArrowType(Qt::UpArrow);
   down_->setArrowType(Qt::DownArrow);
-  connect(up_, &QToolButton::clicked, this, [this] { emit stepped(1); });
-  connect(down_, &QToolButton::clicked, this, [this] { emit stepped(-1); });
+  connect(up_, &QToolButton::clicked, this, [this] { Q_EMIT stepped(1); });
+  connect(down_, &QToolButton::clicked, this, [this] { Q_EMIT stepped(-1); });
 }
 
 void SpinArrows::setBuddy(QLineEdit* buddy, bool arrowKeys) {
@@ -27,7 +27,7 @@ bool SpinArrows::eventFilter(QObject* watched, QEvent* event) {
   if (watched == buddy_ && event->type() == QEvent::KeyPress && isEnabled()) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Up || key == Qt::Key_Down) {
-      emit stepped(key == Qt::Key_Up ? 1 : -1);
+      Q_EMIT stepped(key == Qt::Key_Up ? 1 : -1);
       return true;
     }
   }

@@ -55,7 +55,7 @@ class QtuiTest : public QObject {
     });
   }
 
- private slots:
+ private Q_SLOTS:
   void dialogUnitsFollowTheFont() {
     const QFont font = dialogFont(QStringLiteral("宋体"), 9);
     const DialogBase base = dialogBase(font);

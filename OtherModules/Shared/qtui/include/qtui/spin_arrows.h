@@ -20,7 +20,7 @@ class SpinArrows : public QWidget {
   QToolButton* upButton() const { return up_; }
   QToolButton* downButton() const { return down_; }
 
- signals:
+ Q_SIGNALS:
   void stepped(int direction);  // +1 up, -1 down
 
  protected:
