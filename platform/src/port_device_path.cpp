@@ -1,13 +1,11 @@
 #include <string>
 
+#include "platform/serial_defaults.h"
 #include "platform/serial_port.h"
 #include "platform/system_root.h"
 
 namespace tessel::platform {
-namespace {
-
-// The port's name without the device prefix and colons, in upper case.
-std::string canonicalPort(std::string_view name) {
+std::string canonicalPortName(std::string_view name) {
   if (name.starts_with("\\\\.\\")) name.remove_prefix(4);
   std::string out;
   for (char c : name) {
@@ -17,14 +15,12 @@ std::string canonicalPort(std::string_view name) {
   return out;
 }
 
-}  // namespace
-
 std::optional<std::filesystem::path> portDevicePath(const SystemRoot& root, std::string_view portName) {
   if (auto exact = root.portDevice(portName)) return exact;
-  const std::string wanted = canonicalPort(portName);
+  const std::string wanted = canonicalPortName(portName);
   if (wanted.empty()) return std::nullopt;
   for (const auto& [port, device] : root.ports())
-    if (!device.empty() && canonicalPort(port) == wanted) return std::filesystem::path(device);
+    if (!device.empty() && canonicalPortName(port) == wanted) return std::filesystem::path(device);
   return std::nullopt;
 }
 

@@ -1,11 +1,15 @@
 // tessel-port: sends bytes to a printer port of the system root and shows
 // the reply; for trying a printer (or the emulator) by hand and in scripts.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "contracts/qlfilo.h"
+#include "platform/device_lock.h"
+#include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/serial_port.h"
 #include "platform/system_root.h"
@@ -17,7 +21,9 @@ int usage() {
       "usage: tessel-port [--root DIR] --port NAME [--baud N] [--timeout MS] [--reply N]\n"
       "                   (--hex \"1B 40 ...\" | --file PATH)...\n"
       "Sends the bytes in the order given to the device mapped to the port, then waits up to\n"
-      "--timeout ms (default 1000) for --reply bytes (default 0) and prints them in hex.\n",
+      "--timeout ms (default 1000) for --reply bytes (default 0) and prints them in hex.\n"
+      "A USB port name (USB001) goes through the USB channel library, any other through the\n"
+      "serial port. The printer's device lock is held throughout (a print job is waited for).\n",
       stderr);
   return 2;
 }
@@ -89,25 +95,52 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tessel-port: the port %s is not mapped to a device\n", portName.c_str());
     return 1;
   }
+  // Hold the printer for the whole exchange, as every program that talks to it does.
+  std::unique_ptr<tessel::platform::DeviceLock> lock;
   std::string error;
-  auto port = tessel::platform::SerialPort::open(*device, static_cast<unsigned>(baud), &error);
-  if (!port) {
+  if (tessel::platform::DeviceLock::acquire(*device, static_cast<int>(std::max(timeoutMs, 3000L)), lock, &error) !=
+      tessel::platform::DeviceLock::Status::Acquired) {
     std::fprintf(stderr, "tessel-port: %s\n", error.c_str());
     return 1;
   }
-  port->setTimeouts({50, static_cast<int>(timeoutMs), static_cast<int>(timeoutMs)});
-  const std::size_t sent = port->write(bytes);
+  std::vector<std::uint8_t> reply(static_cast<std::size_t>(replySize));
+  std::size_t sent = 0, got = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  const bool usb = portName.size() >= 3 && (portName[0] | 0x20) == 'u' && (portName[1] | 0x20) == 's' &&
+                   (portName[2] | 0x20) == 'b';
+  if (usb) {
+    // The USB channel library finds the port map through TESSEL_ROOT.
+    tessel::platform::setEnvironmentVariable("TESSEL_ROOT", root->dir().string());
+    std::uint32_t count = 0;
+    if (!bytes.empty()) {
+      QlWrite(0, portName.c_str(), bytes.data(), static_cast<std::uint32_t>(bytes.size()), &count,
+              static_cast<std::uint32_t>(timeoutMs));
+      sent = count;
+    }
+    while (sent == bytes.size() && got < reply.size() && std::chrono::steady_clock::now() < deadline) {
+      count = 0;
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (QlRead(0, portName.c_str(), reply.data() + got, static_cast<std::uint32_t>(reply.size() - got), &count,
+                 static_cast<std::uint32_t>(std::max<long>(left.count(), 1))))
+        got += count;
+    }
+  } else {
+    auto port = tessel::platform::SerialPort::open(*device, static_cast<unsigned>(baud), &error);
+    if (!port) {
+      std::fprintf(stderr, "tessel-port: %s\n", error.c_str());
+      return 1;
+    }
+    port->setTimeouts({50, static_cast<int>(timeoutMs), static_cast<int>(timeoutMs)});
+    sent = port->write(bytes);
+    while (sent == bytes.size() && got < reply.size() && std::chrono::steady_clock::now() < deadline)
+      got += port->read(std::span(reply).subspan(got));
+  }
   if (sent < bytes.size()) {
     std::fprintf(stderr, "tessel-port: %s took %zu of %zu bytes before the time-out\n", portName.c_str(), sent,
                  bytes.size());
     return 1;
   }
   if (replySize == 0) return 0;
-  std::vector<std::uint8_t> reply(static_cast<std::size_t>(replySize));
-  std::size_t got = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (got < reply.size() && std::chrono::steady_clock::now() < deadline)
-    got += port->read(std::span(reply).subspan(got));
   for (std::size_t i = 0; i < got; ++i) std::printf("%02X%s", reply[i], i + 1 < got ? " " : "\n");
   if (got < reply.size()) {
     std::fprintf(stderr, "tessel-port: %zu of %ld reply bytes arrived\n", got, replySize);

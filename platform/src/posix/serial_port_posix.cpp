@@ -1,12 +1,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <vector>
+#include <thread>
+#include <algorithm>
 
 #include "platform/last_error.h"
 #include "platform/serial_port.h"
@@ -41,15 +45,28 @@ speed_t speedOf(unsigned baud) {
   }
 }
 
-// "n,8,1" at `baud`, raw, no modem control, no software or hardware flow control.
-bool configure(int fd, unsigned baud, std::string* error, const std::string& device) {
-  const speed_t speed = speedOf(baud);
-  if (speed == 0) return fail(error, "unsupported baud rate " + std::to_string(baud) + " for " + device, EINVAL);
+// The configuration, raw, no flow control by characters or RTS/CTS (the modem
+// lines are handled by SerialPort itself).
+bool configure(int fd, const SerialConfig& config, std::string* error, const std::string& device) {
+  const speed_t speed = speedOf(config.baud);
+  if (speed == 0) return fail(error, "unsupported baud rate " + std::to_string(config.baud) + " for " + device, EINVAL);
+  tcflag_t size = 0;
+  switch (config.dataBits) {
+    case 5: size = CS5; break;
+    case 6: size = CS6; break;
+    case 7: size = CS7; break;
+    case 8: size = CS8; break;
+    default: return fail(error, "unsupported data bits for " + device, EINVAL);
+  }
+  if (config.stopBits != 1 && config.stopBits != 2) return fail(error, "unsupported stop bits for " + device, EINVAL);
   termios t{};
   if (::tcgetattr(fd, &t) != 0) return fail(error, "cannot read the settings of " + device, errno);
   ::cfmakeraw(&t);
-  t.c_cflag &= ~static_cast<tcflag_t>(PARENB | CSTOPB | CSIZE | CRTSCTS);
-  t.c_cflag |= CS8 | CLOCAL | CREAD;
+  t.c_cflag &= ~static_cast<tcflag_t>(PARENB | PARODD | CSTOPB | CSIZE | CRTSCTS);
+  t.c_cflag |= size | CLOCAL | CREAD;
+  if (config.parity == 'e' || config.parity == 'o') t.c_cflag |= PARENB;
+  if (config.parity == 'o') t.c_cflag |= PARODD;
+  if (config.stopBits == 2) t.c_cflag |= CSTOPB;
   t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
   t.c_cc[VMIN] = 0;
   t.c_cc[VTIME] = 0;
@@ -76,7 +93,41 @@ bool waitFor(int fd, short events, int timeoutMs) {
 
 }  // namespace
 
+std::optional<SerialConfig> parseSerialConfig(std::string_view text) {
+  std::vector<std::string> parts(1);
+  for (char c : text) {
+    if (c == ',') parts.emplace_back();
+    else if (c != ' ') parts.back().push_back(c);
+  }
+  if (parts.size() != 4) return std::nullopt;
+  auto number = [](const std::string& p) -> long {
+    if (p.empty() || p.size() > 7 || p.find_first_not_of("0123456789") != std::string::npos) return -1;
+    return std::stol(p);
+  };
+  SerialConfig c;
+  const long baud = number(parts[0]), data = number(parts[2]), stop = number(parts[3]);
+  if (baud <= 0 || data < 5 || data > 8 || (stop != 1 && stop != 2) || parts[1].size() != 1) return std::nullopt;
+  const char parity = static_cast<char>(parts[1][0] | 0x20);
+  if (parity != 'n' && parity != 'e' && parity != 'o') return std::nullopt;
+  c.baud = static_cast<unsigned>(baud);
+  c.parity = parity;
+  c.dataBits = static_cast<int>(data);
+  c.stopBits = static_cast<int>(stop);
+  return c;
+}
+
+std::string formatSerialConfig(const SerialConfig& c) {
+  return std::to_string(c.baud) + "," + c.parity + "," + std::to_string(c.dataBits) + "," + std::to_string(c.stopBits);
+}
+
 std::unique_ptr<SerialPort> SerialPort::open(const std::filesystem::path& device, unsigned baud, std::string* error) {
+  SerialConfig config;
+  config.baud = baud;
+  return open(device, config, error);
+}
+
+std::unique_ptr<SerialPort> SerialPort::open(const std::filesystem::path& device, const SerialConfig& config,
+                                             std::string* error) {
   const std::string name = device.string();
   const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return fail(error, "cannot open the port " + name, errno), nullptr;
@@ -86,27 +137,58 @@ std::unique_ptr<SerialPort> SerialPort::open(const std::filesystem::path& device
   };
   if (!::isatty(fd)) return fail(error, "the port " + name + " is not a serial line", ENOTTY), close();
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(error, "the port " + name + " is in use", errno), close();
-  if (!configure(fd, baud, error, name)) return close();
+  if (!configure(fd, config, error, name)) return close();
   ::tcflush(fd, TCIOFLUSH);
   setLastError(kErrorSuccess);
-  return std::unique_ptr<SerialPort>(new SerialPort(fd, device, baud));
+  return std::unique_ptr<SerialPort>(new SerialPort(fd, device, config));
 }
 
 SerialPort::~SerialPort() { ::close(fd_); }
 
 bool SerialPort::setBaudRate(unsigned baud, std::string* error) {
-  if (!configure(fd_, baud, error, device_.string())) return false;
-  baud_ = baud;
+  SerialConfig c = config_;
+  c.baud = baud;
+  return setConfig(c, error);
+}
+
+bool SerialPort::setConfig(const SerialConfig& config, std::string* error) {
+  if (!configure(fd_, config, error, device_.string())) return false;
+  config_ = config;
   return true;
 }
 
+bool SerialPort::hasModemLines() const {
+  int lines = 0;
+  return ::ioctl(fd_, TIOCMGET, &lines) == 0;
+}
+
+void SerialPort::setHandshake(const SerialHandshake& handshake) {
+  handshake_ = handshake;
+  int dtr = TIOCM_DTR;
+  if (hasModemLines()) ::ioctl(fd_, handshake.dtrHandshake ? TIOCMBIS : TIOCMBIC, &dtr);
+}
+
+bool SerialPort::dsrHolds() const {
+  if (!handshake_.dsrOutputFlow) return false;
+  int lines = 0;
+  return ::ioctl(fd_, TIOCMGET, &lines) == 0 && (lines & TIOCM_DSR) == 0;
+}
+
 void SerialPort::purge() { ::tcflush(fd_, TCIOFLUSH); }
+
+void SerialPort::clearErrors() { ::tcflow(fd_, TCOON); }
 
 std::size_t SerialPort::write(std::span<const std::uint8_t> bytes) {
   const bool limited = timeouts_.writeTotalMs > 0;
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeouts_.writeTotalMs);
   std::size_t done = 0;
   while (done < bytes.size()) {
+    if (dsrHolds()) {
+      // The printer holds output back: look again shortly, within the time-out.
+      if (limited && Clock::now() >= deadline) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(limited ? std::min(10, msUntil(deadline)) : 10));
+      continue;
+    }
     const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);

@@ -1,0 +1,23 @@
+// What the programs' port objects work against: the system root
+// (port map, registry, serial defaults), the clock of their deadlines, and
+// how long they wait for a print job to let go of the printer.
+#pragma once
+
+#include <optional>
+
+#include "platform/clock.h"
+#include "platform/system_root.h"
+#include "portlayer/printer_lock.h"
+
+namespace tessel::portlayer {
+
+struct PortEnvironment {
+  std::optional<platform::SystemRoot> root;  // none: the root named by TESSEL_ROOT
+  platform::Clock* clock = nullptr;          // none: the system clock
+  int busyWaitMs = kBusyWaitMs;
+
+  platform::Clock& clockInUse() const { return clock ? *clock : platform::systemClock(); }
+  std::optional<platform::SystemRoot> rootInUse() const { return root ? root : platform::SystemRoot::fromEnvironment(); }
+};
+
+}  // namespace tessel::portlayer
