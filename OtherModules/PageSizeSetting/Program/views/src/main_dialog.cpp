@@ -3,6 +3,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include "platform/child_process.h"
 #include "sizetool/views/dialogs.h"
 #include "sizetool/views/template_spec.h"
 
@@ -42,6 +43,15 @@ CRadediroDlg::CRadediroDlg(const Startup& startup, PaperSession& session, QWidge
                                                                                    : QString();
   };
 
+  chooseCommandFile = [this, &res] {
+    QFileDialog dialog(this, QString::fromStdString(res.string(2100)), QString(), qtFilter(res.string(2110)));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("bin"));
+    dialog.selectFile(QString::fromStdString(platform::currentProgramPath().stem().string()));
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
+                                                                                   : QString();
+  };
+
   auto button = [this](int id) { return controls_.get<QPushButton>(id); };
   connect(controls_.get<QListWidget>(kList), &QListWidget::currentRowChanged, this, [this](int row) {
     if (row < 0) return;
@@ -55,10 +65,8 @@ CRadediroDlg::CRadediroDlg(const Startup& startup, PaperSession& session, QWidge
   connect(button(kImport), &QPushButton::clicked, this, &CRadediroDlg::onImport);
   button(kExit)->disconnect(this);
   connect(button(kExit), &QPushButton::clicked, this, &CRadediroDlg::onExit);
-  // Registering on the printer and saving its command file are not built
-  // yet: their buttons stay visible and disabled.
-  button(kRegister)->setEnabled(false);
-  button(kSaveCommand)->setEnabled(false);
+  connect(button(kRegister), &QPushButton::clicked, this, &CRadediroDlg::onRegister);
+  connect(button(kSaveCommand), &QPushButton::clicked, this, &CRadediroDlg::onSaveCommand);
   refresh();
 }
 
@@ -77,6 +85,9 @@ void CRadediroDlg::showSelection() {
   controls_.widget(kEdit)->setEnabled(session_.canEditSelected());
   controls_.widget(kDelete)->setEnabled(session_.canEditSelected());
   controls_.widget(kNew)->setEnabled(session_.canAdd());
+  const bool any = session_.count() > 0;
+  controls_.widget(kRegister)->setEnabled(any && !startup_.context.printerName.empty());
+  controls_.widget(kSaveCommand)->setEnabled(any);
 }
 
 void CRadediroDlg::refresh() {
@@ -121,6 +132,21 @@ void CRadediroDlg::onImport() {
     return;
   }
   refresh();
+}
+
+void CRadediroDlg::onRegister() {
+  const auto data = session_.makePrinterData();
+  const QListWidgetItem* item = controls_.get<QListWidget>(kList)->currentItem();
+  CRegPaperDlg dialog(startup_, session_, data.value_or(std::filesystem::path()), item ? item->text() : QString(),
+                      this);
+  runRegister(dialog);
+}
+
+void CRadediroDlg::onSaveCommand() {
+  const QString target = chooseCommandFile();
+  if (target.isEmpty()) return;
+  const auto data = session_.makePrinterData();
+  session_.saveCommand(data.value_or(std::filesystem::path()), target.toStdString());
 }
 
 void CRadediroDlg::onExit() {

@@ -13,6 +13,7 @@
 
 #include <memory>
 
+#include "emulator/port_server.h"
 #include "platform/code_page.h"
 #include "qtui/spin_arrows.h"
 #include "qtui/toolkit.h"
@@ -200,7 +201,7 @@ class DialogsTest : public QObject {
       t.list()->setCurrentRow(0);  // a preset
       QVERIFY(!t.button(1002)->isEnabled() && !t.button(1003)->isEnabled());
       QVERIFY(t.button(1001)->isEnabled());
-      QVERIFY(!t.button(1013)->isEnabled() && !t.button(1014)->isEnabled());
+      QVERIFY(t.button(1013)->isEnabled() && t.button(1014)->isEnabled());
       QVERIFY(!t.dialog->controls().widget(1006)->isVisible());
       // A cancelled New changes nothing.
       t.dialog->runEdit = [](CNewLabelDlg& d) {
@@ -225,10 +226,12 @@ class DialogsTest : public QObject {
       QVERIFY(writeUserPapers(m.drivers() / "QMV73ed.txt", t.session.header(), full, SourceEncoding{1252}));
       t.startup.lock.reset();
     }
-    Tool t(m);
+    Tool t(m, "\"Not a printer here\" /m");
     QVERIFY(t.ok);
     QCOMPARE(t.list()->count(), kMaxPapers);
     QVERIFY(!t.button(1001)->isEnabled());
+    // Without a printer there is nothing to register in.
+    QVERIFY(!t.button(1013)->isEnabled() && t.button(1014)->isEnabled());
     t.list()->setCurrentRow(kMaxPapers - 2);  // locked
     QVERIFY(!t.button(1002)->isEnabled() && !t.button(1003)->isEnabled());
     t.list()->setCurrentRow(kMaxPapers - 1);
@@ -410,6 +413,54 @@ class DialogsTest : public QObject {
     QVERIFY(m.text(m.drivers() / "QMV73ed.txt").find("nDieStartRevPlus=12") != std::string::npos);
   }
 
+  void registeredPaperArrivesOverBothPortKinds() {
+    Machine m;
+    QVERIFY(m.setUp());
+    qputenv("TESSEL_DEVICE_LOCK_DIR", QByteArray::fromStdString((m.dir / "locks").string()));
+    QVERIFY(m.root.setRegistryValue(std::string(platform::kDriverRegistryKey) + "Halvard Tessel-730", "Baudrate",
+                                    platform::TypedValue::ofDword(115200)));
+    Tool t(m);
+    QVERIFY(t.ok);
+    t.dialog->runEdit = [&](CNewLabelDlg& d) { return addLabel(d, "Sent", "50.0"); };
+    QTest::mouseClick(t.button(1001), Qt::LeftButton);
+    QCOMPARE(t.list()->currentItem()->text(), QStringLiteral("Sent"));
+    QVERIFY(t.button(1013)->isEnabled());
+    const int code = t.session.list().slots[static_cast<std::size_t>(t.session.selected())].nPaperSize;
+    for (const char* portName : {"USB001", "COM3:"}) {
+      QVERIFY(m.root.setPrinterPort("Halvard Tessel-730", portName));
+      emulator::ServerOptions o;
+      o.portName = portName;
+      o.idleMs = 300;
+      o.resetMs = 0;
+      std::string error;
+      auto printer = emulator::PortServer::start(m.root, o, &error);
+      QVERIFY2(printer, error.c_str());
+      printer->runInBackground();
+      t.dialog->runRegister = [&](CRegPaperDlg& d) {
+        d.show();
+        [&] {
+          QCOMPARE(d.controls().get<QLabel>(1058)->text(), QStringLiteral("Halvard Tessel-730"));
+          QCOMPARE(d.controls().get<QLabel>(1057)->text(), QStringLiteral("Sent"));
+        }();
+        qtui::saveScreen(d, "register-dialog");
+        QTest::mouseClick(d.controls().get<QPushButton>(1), Qt::LeftButton);
+        return d.result();
+      };
+      QTest::mouseClick(t.button(1013), Qt::LeftButton);
+      QCOMPARE(t.lastMessage(), QStringLiteral("已注册此打印机的纸张大小。"));
+      QTRY_VERIFY_WITH_TIMEOUT(printer->state().media.contains(static_cast<std::uint16_t>(code)), 3000);
+      QCOMPARE(QString::fromStdString(m.root.printer("Halvard Tessel-730")->port), QString(portName));
+    }
+    qunsetenv("TESSEL_DEVICE_LOCK_DIR");
+
+    // Saving the paper command file.
+    t.dialog->chooseCommandFile = [&] { return QString::fromStdString((m.dir / "sent.bin").string()); };
+    QTest::mouseClick(t.button(1014), Qt::LeftButton);
+    QCOMPARE(t.lastMessage(), QStringLiteral("文件已创建。"));
+    const auto bytes = platform::readFile(m.dir / "sent.bin");
+    QVERIFY(bytes && bytes->size() > 16 && (*bytes)[0] == 0x1B && (*bytes)[2] == 0x55);
+  }
+
   void noTextIsClipped() {
     Machine m;
     QVERIFY(m.setUp());
@@ -424,6 +475,9 @@ class DialogsTest : public QObject {
     CAdvanceDlg a(t.startup, t.session, &d);
     a.show();
     QCOMPARE(clippedTexts(a), QStringList());
+    CRegPaperDlg r(t.startup, t.session, {}, "Paper", t.dialog.get());
+    r.show();
+    QCOMPARE(clippedTexts(r), QStringList());
   }
 };
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,7 @@ inline constexpr int kResultOverwritten = 10;
 inline constexpr int kResultStay = 0;  // the view stays open
 
 class AdvancedForm;
+class PrinterPort;
 
 enum class ImportOutcome { Imported, NotImported, CloseTool };
 
@@ -76,6 +78,20 @@ class PaperSession {
   bool removeSelected();
   bool exportTo(const std::filesystem::path& folder);
   ImportOutcome importFrom(const std::filesystem::path& file);
+  // The printer data of the selected paper, made by the compiler and the
+  // converter from a source holding only it: the temporary data file, or
+  // nothing when the build could not start (lastBuildDetail() says why).
+  // The file may be missing when the converter failed.
+  std::optional<std::filesystem::path> makePrinterData();
+  // Run of the registration view: the port's kind (message 2300 when not
+  // USB or serial), the data file (2230 when missing), the send; 2220 when
+  // registered, else 2231.
+  bool registerOnPrinter(const std::filesystem::path& dataFile, PrinterPort& port);
+  // Saves the printer data behind the command file header to `target`;
+  // message 2200, or 2210 when the data file or the target fails. The data
+  // file is deleted.
+  bool saveCommand(const std::filesystem::path& dataFile, const std::filesystem::path& target);
+
   // Leaving the main view: message 1006 after an add or an overwrite.
   void exit();
 

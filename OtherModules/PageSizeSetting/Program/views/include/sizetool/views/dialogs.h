@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QPixmap>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 
@@ -96,6 +97,25 @@ class CNewLabelDlg : public QDialog {
   bool placed_ = false;
 };
 
+// Registering the selected paper in the printer (template 145).
+class CRegPaperDlg : public QDialog {
+  Q_OBJECT
+ public:
+  CRegPaperDlg(const Startup& startup, PaperSession& session, std::filesystem::path dataFile,
+               const QString& paperName, QWidget* parent);
+  const qtui::ControlMap& controls() const { return controls_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  const Startup& startup_;
+  PaperSession& session_;
+  std::filesystem::path dataFile_;
+  qtui::ControlMap controls_;
+  bool placed_ = false;
+};
+
 class CRadediroDlg : public QDialog {
   Q_OBJECT
  public:
@@ -106,6 +126,8 @@ class CRadediroDlg : public QDialog {
   std::function<QString()> chooseFolder;
   std::function<QString()> chooseImportFile;
   std::function<int(CNewLabelDlg&)> runEdit = [](CNewLabelDlg& d) { return d.exec(); };
+  std::function<QString()> chooseCommandFile;
+  std::function<int(CRegPaperDlg&)> runRegister = [](CRegPaperDlg& d) { return d.exec(); };
 
   void refresh();  // list box, selection, details and buttons
 
@@ -118,6 +140,8 @@ class CRadediroDlg : public QDialog {
   void onDelete();
   void onExport();
   void onImport();
+  void onRegister();
+  void onSaveCommand();
   void onExit();
 
   const Startup& startup_;
