@@ -1,3 +1,4 @@
+#include <QAction>
 #include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
@@ -65,6 +66,11 @@ CRadediroDlg::CRadediroDlg(const Startup& startup, PaperSession& session, QWidge
   connect(button(kImport), &QPushButton::clicked, this, &CRadediroDlg::onImport);
   button(kExit)->disconnect(this);
   connect(button(kExit), &QPushButton::clicked, this, &CRadediroDlg::onExit);
+  // The window menu's About item: here the dialog's own menu.
+  auto* about = new QAction(QString::fromStdString(res.string(101)), this);
+  connect(about, &QAction::triggered, this, &CRadediroDlg::showAbout);
+  addAction(about);
+  setContextMenuPolicy(Qt::ActionsContextMenu);
   connect(button(kRegister), &QPushButton::clicked, this, &CRadediroDlg::onRegister);
   connect(button(kSaveCommand), &QPushButton::clicked, this, &CRadediroDlg::onSaveCommand);
   refresh();
@@ -132,6 +138,14 @@ void CRadediroDlg::onImport() {
     return;
   }
   refresh();
+}
+
+void CRadediroDlg::showAbout() {
+  QDialog dialog(this);
+  const qtui::ControlMap controls = buildFromResources(dialog, *startup_.resources, 100);
+  if (auto* version = controls.get<QLabel>(1048))
+    version->setText(QString::fromStdString(aboutBox(*startup_.resources).versionLine));
+  runAbout(dialog);
 }
 
 void CRadediroDlg::onRegister() {

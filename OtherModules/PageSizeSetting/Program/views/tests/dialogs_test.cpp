@@ -1,6 +1,7 @@
 // The paper size tool's dialogs on the offscreen platform, over a machine
 // with the real resource library, compiler, converter and driver tools.
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -203,6 +204,16 @@ class DialogsTest : public QObject {
       QVERIFY(t.button(1001)->isEnabled());
       QVERIFY(t.button(1013)->isEnabled() && t.button(1014)->isEnabled());
       QVERIFY(!t.dialog->controls().widget(1006)->isVisible());
+      // The dialog's menu holds About, which shows the version from string 102.
+      QCOMPARE(t.dialog->actions().size(), 1);
+      QString version;
+      t.dialog->runAbout = [&](QDialog& about) {
+        for (QLabel* l : about.findChildren<QLabel*>())
+          if (l->text().startsWith(QStringLiteral("版本"))) version = l->text();
+        return 0;
+      };
+      t.dialog->actions().first()->trigger();
+      QCOMPARE(version, QStringLiteral("版本 1.20"));
       // A cancelled New changes nothing.
       t.dialog->runEdit = [](CNewLabelDlg& d) {
         d.reject();

@@ -128,6 +128,10 @@ class CRadediroDlg : public QDialog {
   std::function<int(CNewLabelDlg&)> runEdit = [](CNewLabelDlg& d) { return d.exec(); };
   std::function<QString()> chooseCommandFile;
   std::function<int(CRegPaperDlg&)> runRegister = [](CRegPaperDlg& d) { return d.exec(); };
+  std::function<int(QDialog&)> runAbout = [](QDialog& d) { return d.exec(); };
+
+  // The about box (template 100), from the dialog's menu (string 101).
+  void showAbout();
 
   void refresh();  // list box, selection, details and buttons
 
