@@ -25,6 +25,9 @@ echo "-- the driver's compiled table ($ROOT/drivers/3/QMV73ed.qld)"
 if [ -x "$BIN/qldump" ]; then
   "$BIN/qldump" "$ROOT/drivers/3/QMV73ed.qld" | grep -A2 '"Demo label 40x25"' || echo "not in the table!"
 fi
+echo "-- its paper command file (header and printer data) in $out"
+"$tool" "$printer" --save-command "Demo label 40x25" "$out/demo-label.bin"
+od -A d -t x1 -N 16 "$out/demo-label.bin"
 echo "-- export to $out"
 "$tool" "$printer" --yes --export "$out"
 ls "$out"

@@ -1,7 +1,8 @@
 // tessel-devmode: builds a printer's device mode as device enable does (the
 // default from the paper table and the defaults file, the stored device mode
 // merged into it, then an incoming one) and prints every field the driver
-// uses, the selected paper entry and the page geometry as name=value lines.
+// uses, the table's papers ("paper=CODE NAME"), the selected paper entry and
+// the page geometry as name=value lines.
 //
 //   tessel-devmode [--root DIR] [--printer NAME] [--in FILE] [--out FILE]
 //
@@ -170,6 +171,8 @@ int main(int argc, char** argv) {
   std::printf("paperTable=%s\n", settings->source.table.c_str());
   line("paperTable.records", static_cast<long long>(settings->table.records.size()));
   line("userPapers", static_cast<long long>(settings->userPapers.size()));
+  for (const auto& r : settings->table.records)
+    std::printf("paper=%d %s\n", static_cast<int>(r.code()), platform::utf16ToUtf8(r.nameMm()).c_str());
   printDevMode(settings->devMode);
 
   const PaperSelection s = settings->selection();

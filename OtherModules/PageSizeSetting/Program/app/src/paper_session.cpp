@@ -6,6 +6,7 @@
 #include "platform/code_page.h"
 #include "platform/files.h"
 #include "platform/ini_file.h"
+#include "sizetool/advanced_form.h"
 #include "sizetool/paper_source.h"
 
 namespace fs = std::filesystem;
@@ -159,13 +160,26 @@ bool PaperSession::computeAndValidate(const PaperFields& fields, PaperType type,
     w.nPaperSize = oldSize;
     w.text(PaperText::TmfMediaID) = oldId;
   }
-  if (failure->messageId == 1108)
-    showText(formatText(startup_.resources->string(1108), {startup_.resources->string(failure->labelId)}) +
-                 failure->rangeText,
+  showFailure(*failure);
+  return false;
+}
+
+void PaperSession::showFailure(const ValidationFailure& failure) {
+  if (failure.messageId == 1108)
+    showText(formatText(startup_.resources->string(1108), {startup_.resources->string(failure.labelId)}) +
+                 failure.rangeText,
              MessageIcon::Error);
   else
-    message(failure->messageId, MessageIcon::Error);
-  return false;
+    message(failure.messageId, MessageIcon::Error);
+}
+
+bool PaperSession::applyAdvanced(const AdvancedForm& form) {
+  if (const auto failure = form.validate()) {
+    showFailure(*failure);
+    return false;
+  }
+  form.applyTo(list_.working);
+  return true;
 }
 
 bool PaperSession::rebuild(BuildCaller caller, const fs::path& destination, const fs::path& importFile) {

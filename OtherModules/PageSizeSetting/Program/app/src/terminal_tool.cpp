@@ -11,6 +11,7 @@
 #include "platform/system_root.h"
 #include "sizetool/command_line.h"
 #include "sizetool/paper_session.h"
+#include "sizetool/printer_port.h"
 
 namespace tessel::sizetool {
 namespace {
@@ -34,6 +35,10 @@ Commands (the main view's buttons; each prints the messages it would show):
   --delete NAME          delete a user paper (asks first)
   --export FOLDER        export the user papers with their tables
   --import FILE          replace the user papers by a paper list file
+  --register NAME        register a paper in the printer over its USB or
+                         serial port
+  --save-command NAME FILE
+                         save a paper's printer data as a command file
 Fields:
   --from NAME            the paper a new one starts from (default: the first)
   --type tape|label|marks
@@ -49,12 +54,14 @@ missing, 4 another instance is running, 10 a necessary file is missing.
 struct Options {
   std::string command = "--list";
   std::string target;  // NAME, FOLDER or FILE
+  std::string file;    // the command file of --save-command
   std::map<std::string, std::string> fields;
   std::optional<platform::TerminalMessageBoxes::Policy> policy;
 };
 
 bool parseOptions(const std::vector<std::string>& args, std::size_t first, Options& o, std::string& error) {
-  static const char* kCommands[] = {"--list", "--about", "--add", "--edit", "--delete", "--export", "--import"};
+  static const char* kCommands[] = {"--list",   "--about",  "--add",      "--edit",        "--delete",
+                                    "--export", "--import", "--register", "--save-command"};
   static const char* kFields[] = {"--from", "--type", "--width", "--length", "--gap", "--margin-width",
                                   "--margin-length", "--mark-width", "--mark-distance", "--name"};
   bool haveCommand = false;
@@ -80,6 +87,13 @@ bool parseOptions(const std::vector<std::string>& args, std::size_t first, Optio
           return false;
         }
         o.target = args[++i];
+      }
+      if (a == "--save-command") {
+        if (i + 1 >= args.size()) {
+          error = a + " needs a paper name and a file";
+          return false;
+        }
+        o.file = args[++i];
       }
     }
     for (const char* f : kFields) {
@@ -214,6 +228,29 @@ int runCommand(PaperSession& session, const Startup& startup, const Options& o, 
   }
   if (o.command == "--export") {
     const bool ok = session.exportTo(o.target);
+    reportBuild();
+    return ok ? kExitOk : kExitFailed;
+  }
+  if (o.command == "--register" || o.command == "--save-command") {
+    const int index = findPaper(o.target);
+    if (index < 0) return kExitFailed;
+    session.select(index);
+    const auto data = session.makePrinterData();
+    if (!data) {
+      reportBuild();
+      return kExitFailed;
+    }
+    bool ok = false;
+    if (o.command == "--register") {
+      if (startup.context.printerName.empty()) {
+        err << "--register needs the printer's name\n";
+        return kExitUsage;
+      }
+      PrinterPort port(startup.context.printerName);
+      ok = session.registerOnPrinter(*data, port);
+    } else {
+      ok = session.saveCommand(*data, o.file);
+    }
     reportBuild();
     return ok ? kExitOk : kExitFailed;
   }

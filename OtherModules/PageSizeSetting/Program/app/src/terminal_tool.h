@@ -6,15 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace tessel::sizetool {
+#include "sizetool/exit_codes.h"
 
-// Exit codes of the terminal tool.
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailed = 1;        // a command failed; its message was printed
-inline constexpr int kExitUsage = 2;         // "Bad Arguments." or an option error
-inline constexpr int kExitNoResources = 3;   // "Resource file not found."
-inline constexpr int kExitAlreadyRunning = 4;
-// 10: a necessary file is missing (message 1101), as the main view's result.
+namespace tessel::sizetool {
 
 int runTerminalTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 

@@ -19,6 +19,9 @@ class TerminalToolTest : public testing::ToolMachine {
     argv.insert(argv.end(), args.begin(), args.end());
     ::setenv("OUT", (dir / "out").c_str(), 1);
     ::setenv("ERR", (dir / "err").c_str(), 1);
+    // No display: without an option the program would open its dialogs.
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
     const auto r = platform::runChild(argv);
     out = text(dir / "out");
     err = text(dir / "err");
@@ -41,6 +44,16 @@ TEST_F(TerminalToolTest, AddsListsAndDeletesThroughTheRealPipeline) {
   EXPECT_NE(out.find("-> no"), std::string::npos);
   EXPECT_EQ(run({"x", "--yes", "--delete", "Demo label"}), 0);
   EXPECT_EQ(text(drivers() / "QMV73ed.txt").find("Demo label"), std::string::npos);
+}
+
+TEST_F(TerminalToolTest, SavesThePaperCommandAndRefusesANetworkPrinter) {
+  ASSERT_EQ(run({"Halvard Tessel-730", "--save-command", "12mm", (dir / "12mm.bin").string()}), 0) << out << err;
+  EXPECT_NE(out.find("文件已创建。"), std::string::npos);
+  EXPECT_EQ(text(dir / "12mm.bin").substr(0, 5), "\x1B\x69\x55\x4F\x10");
+  EXPECT_EQ(run({"x", "--save-command", "12mm"}), 2);
+  ASSERT_TRUE(root.setPrinterPort("Halvard Tessel-730", "10.0.0.7_1"));
+  EXPECT_EQ(run({"Halvard Tessel-730", "--register", "12mm"}), 1);
+  EXPECT_NE(out.find("通过USB连接或蓝牙"), std::string::npos) << out;
 }
 
 TEST_F(TerminalToolTest, ExitCodesAndFixedMessages) {

@@ -76,6 +76,8 @@ std::string shortAnsiName(std::u16string_view name, unsigned codePage) {
 
 std::int64_t roundShift(std::int64_t x, int n) { return divRound(x, pow10(n)); }
 
+std::int64_t toDots(std::int64_t thousandths, bool inches) { return Converter{inches}.dots(thousandths); }
+
 std::int64_t parseThousandths(std::string_view text, char sep) {
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;

@@ -40,6 +40,10 @@ int reservedItem(const std::string& reserved, int index) {
 
 }  // namespace
 
+std::string dotsText(std::int64_t dots, bool inches, char sep, bool keepSign) {
+  return fromDots(dots, inches, sep, keepSign);
+}
+
 PaperType editTypeOf(const PaperRecord& r) {
   if (reservedItem(r.text(PaperText::Reserved12), 6) == 2 || r.nType == kTypeMarks) return PaperType::Marked;
   return r.nType == kTypeContinuous ? PaperType::Continuous : PaperType::DieCut;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,9 @@ namespace tessel::sizetool {
 inline constexpr int kResultAdded = 1;
 inline constexpr int kResultOverwritten = 10;
 inline constexpr int kResultStay = 0;  // the view stays open
+
+class AdvancedForm;
+class PrinterPort;
 
 enum class ImportOutcome { Imported, NotImported, CloseTool };
 
@@ -66,10 +70,28 @@ class PaperSession {
   // The edit view's overwrite button: kResultOverwritten or kResultStay.
   int overwrite(const PaperFields& fields, PaperType type);
 
+  // OK of the advanced view: the values go into the working record, or the
+  // first failed check is shown (message 1108) and false keeps the view open.
+  bool applyAdvanced(const AdvancedForm& form);
+
   // Delete after question 1001; true when the paper is gone.
   bool removeSelected();
   bool exportTo(const std::filesystem::path& folder);
   ImportOutcome importFrom(const std::filesystem::path& file);
+  // The printer data of the selected paper, made by the compiler and the
+  // converter from a source holding only it: the temporary data file, or
+  // nothing when the build could not start (lastBuildDetail() says why).
+  // The file may be missing when the converter failed.
+  std::optional<std::filesystem::path> makePrinterData();
+  // Run of the registration view: the port's kind (message 2300 when not
+  // USB or serial), the data file (2230 when missing), the send; 2220 when
+  // registered, else 2231.
+  bool registerOnPrinter(const std::filesystem::path& dataFile, PrinterPort& port);
+  // Saves the printer data behind the command file header to `target`;
+  // message 2200, or 2210 when the data file or the target fails. The data
+  // file is deleted.
+  bool saveCommand(const std::filesystem::path& dataFile, const std::filesystem::path& target);
+
   // Leaving the main view: message 1006 after an add or an overwrite.
   void exit();
 
@@ -81,6 +103,7 @@ class PaperSession {
                                   platform::MessageButtons buttons = platform::MessageButtons::Ok,
                                   std::string_view arg = {});
   void showText(std::string text, platform::MessageIcon icon);
+  void showFailure(const ValidationFailure& failure);
   bool rebuild(BuildCaller caller, const std::filesystem::path& destination, const std::filesystem::path& importFile = {});
   bool computeAndValidate(const PaperFields& fields, PaperType type, bool editMode);
   int smallestFreePaperSize() const;

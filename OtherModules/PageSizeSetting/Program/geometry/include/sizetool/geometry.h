@@ -33,6 +33,10 @@ std::int64_t parseThousandths(std::string_view text, char decimalSeparator);
 // R(x, n): x divided by 10 to the n, rounded half away from zero.
 std::int64_t roundShift(std::int64_t x, int n);
 
+// Thousandths of the current unit to printer dots (203 dpi), rounded half
+// away from zero.
+std::int64_t toDots(std::int64_t thousandths, bool inches);
+
 // Every value that computing sets; the rest of a record stays as it was.
 struct PaperGeometry {
   std::u16string name;  // both names; at most 31 UTF-16 units

@@ -16,6 +16,10 @@ PaperType editTypeOf(const PaperRecord& record);
 // mark distance), the name for the current unit.
 PaperFields fieldsFromRecord(const PaperRecord& record, bool inches, char decimalSeparator);
 
+// Dots as a length in the current unit: one decimal for millimetres, two for
+// inches, rounded half away from zero; negative values as 0 unless keepSign.
+std::string dotsText(std::int64_t dots, bool inches, char decimalSeparator, bool keepSign);
+
 // Writes every computed value into the record; the other fields stay.
 void applyGeometry(const PaperGeometry& geometry, PaperRecord& record);
 

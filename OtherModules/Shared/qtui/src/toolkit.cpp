@@ -1,0 +1,50 @@
+#include "qtui/toolkit.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+#include <QWidget>
+
+namespace tessel::qtui {
+
+bool installToolkitTranslations(QCoreApplication& app, int languageId) {
+  // Language identifiers of the resource libraries and their locales.
+  QString locale;
+  switch (languageId) {
+    case 2052: locale = QStringLiteral("zh_CN"); break;
+    case 1028: locale = QStringLiteral("zh_TW"); break;
+    case 1041: locale = QStringLiteral("ja"); break;
+    default: return false;
+  }
+  auto* translator = new QTranslator(&app);
+  if (!translator->load(QStringLiteral("qtbase_") + locale, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete translator;
+    return false;
+  }
+  return QCoreApplication::installTranslator(translator);
+}
+
+QPixmap transparentPixmap(const QImage& image) {
+  if (image.isNull()) return {};
+  QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+  const QRgb key = argb.pixel(0, 0);
+  for (int y = 0; y < argb.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(argb.scanLine(y));
+    for (int x = 0; x < argb.width(); ++x)
+      if (row[x] == key) row[x] = qRgba(0, 0, 0, 0);
+  }
+  return QPixmap::fromImage(argb);
+}
+
+QString saveScreen(QWidget& widget, const QString& name) {
+  const QString folder = qEnvironmentVariable("TESSEL_SCREENS_DIR");
+  if (folder.isEmpty() || !QDir().mkpath(folder)) return {};
+  const QPixmap shot = widget.grab();
+  const QString path =
+      QDir(folder).filePath(QStringLiteral("%1@%2x.png").arg(name).arg(qRound(shot.devicePixelRatio())));
+  return shot.save(path, "PNG") ? path : QString();
+}
+
+}  // namespace tessel::qtui
