@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "catalogue_tables.h"
+#include "platform/export_guard.h"
 
 namespace tessel::utility::resources {
 namespace {
@@ -70,11 +71,15 @@ struct Built {
 }  // namespace tessel::utility::resources
 
 extern "C" __attribute__((visibility("default"))) const ResourceCatalogue* GetResourceCatalogue() {
-  static const tessel::utility::resources::Built chinese(false);
-  return &chinese.catalogue;
+  return tessel::platform::guardExport<const ResourceCatalogue*>(nullptr, [] {
+    static const tessel::utility::resources::Built chinese(false);
+    return &chinese.catalogue;
+  });
 }
 
 extern "C" __attribute__((visibility("default"))) const ResourceCatalogue* GetResourceCatalogue1033() {
-  static const tessel::utility::resources::Built english(true);
-  return &english.catalogue;
+  return tessel::platform::guardExport<const ResourceCatalogue*>(nullptr, [] {
+    static const tessel::utility::resources::Built english(true);
+    return &english.catalogue;
+  });
 }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "sizetool/resource_catalogue_abi.h"
+#include "contracts/resource_catalogue.h"
 
 namespace tessel::utility::resources {
 
