@@ -205,9 +205,11 @@ PaperGeometry computeGeometry(const ComputeInput& in) {
   return g;
 }
 
-std::string formatThousandths(std::int64_t value, bool inches, char sep) {
+namespace {
+
+// A value already scaled to the shown decimals, with the separator.
+std::string formatScaled(std::int64_t scaled, bool inches, char sep) {
   const int places = inches ? 2 : 1;
-  const std::int64_t scaled = roundShift(value, 3 - places);
   const std::int64_t a = scaled < 0 ? -scaled : scaled;
   const std::int64_t unit = inches ? 100 : 10;
   std::string out = (scaled < 0 ? "-" : "") + std::to_string(a / unit) + sep;
@@ -216,10 +218,24 @@ std::string formatThousandths(std::int64_t value, bool inches, char sep) {
   return out + frac;
 }
 
+std::int64_t floorDiv(std::int64_t x, std::int64_t d) { return x / d - ((x % d != 0 && x < 0) ? 1 : 0); }
+std::int64_t ceilDiv(std::int64_t x, std::int64_t d) { return x / d + ((x % d != 0 && x > 0) ? 1 : 0); }
+
+}  // namespace
+
+std::string formatThousandths(std::int64_t value, bool inches, char sep) {
+  return formatScaled(roundShift(value, inches ? 1 : 2), inches, sep);
+}
+
+// A limit that falls between two shown decimals is shown on the side that
+// passes the check itself: the minimum raised, the maximum cut down. Rounding
+// to nearest would offer a maximum of 10.0 mm when 9.95 mm is the limit.
 std::string rangeText(std::int64_t minimum, std::int64_t maximum, bool inches, char sep) {
-  if (inches)
-    return "\n( " + formatThousandths(minimum, true, sep) + "\" - " + formatThousandths(maximum, true, sep) + "\" )";
-  return "\n( " + formatThousandths(minimum, false, sep) + "mm - " + formatThousandths(maximum, false, sep) + "mm )";
+  const std::int64_t step = inches ? 10 : 100;  // thousandths per shown decimal
+  const std::string lo = formatScaled(ceilDiv(minimum, step), inches, sep);
+  const std::string hi = formatScaled(floorDiv(maximum, step), inches, sep);
+  if (inches) return "\n( " + lo + "\" - " + hi + "\" )";
+  return "\n( " + lo + "mm - " + hi + "mm )";
 }
 
 std::optional<ValidationFailure> validateGeometry(const ValidateInput& in) {

@@ -151,6 +151,18 @@ TEST(Geometry, ValidatesInOrderWithRanges) {
        1206, "\n( 0.0mm - 127.0mm )"},
       {"label length margin", PaperType::DieCut, false, '.', {u"A", "50", "30", "3", "0", "0", "0", "15"}, 1108, 1206,
        "\n( 0.0mm - 14.9mm )"},
+      // A limit between two shown decimals is shown so that it passes itself:
+      // a maximum cut down, a minimum raised.
+      {"length margin of a 20.1 mm label", PaperType::DieCut, false, '.', {u"A", "50", "20.1", "5.4", "0", "0", "0", "10"},
+       1108, 1206, "\n( 0.0mm - 9.9mm )"},
+      {"width margin of a 50.1 mm label", PaperType::DieCut, false, '.', {u"A", "50.1", "30", "3", "0", "0", "25", "0"},
+       1108, 1205, "\n( 0.0mm - 24.9mm )"},
+      {"inch length margin", PaperType::DieCut, true, '.', {u"A", "2", "1.011", "0.1", "0", "0", "0", "0.5"}, 1108,
+       1206, "\n( 0.00\" - 0.49\" )"},
+      {"pitch minimum between decimals", PaperType::DieCut, false, '.',
+       {u"A", "50", "20", "2.95", "0", "0", "0", "0"}, 1108, 1202, "\n( 22.5mm - 1000.0mm )"},
+      {"mark distance of a 40.05 mm label", PaperType::Marked, false, '.',
+       {u"A", "50", "40.05", "0", "2", "41", "0", "0"}, 1108, 1211, "\n( -40.0mm - 40.0mm )"},
       {"zero margins pass", PaperType::DieCut, false, '.', {u"A", "50", "30", "3", "0", "0", "0", "0"}, 0, 0, ""},
       {"empty name", PaperType::DieCut, false, '.', {u"", "5", "5", "5", "0", "0", "0", "0"}, 1108, 1209, ""},
       {"leading blank", PaperType::DieCut, false, '.', {u" A", "5", "5", "5", "0", "0", "0", "0"}, 1108, 1209, ""},
