@@ -1,5 +1,6 @@
 #include "sizetool/geometry.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/code_page.h"
@@ -72,6 +73,15 @@ std::string shortAnsiName(std::u16string_view name, unsigned codePage) {
   return out;
 }
 
+// An entered length, held far beyond every limit of the checks (a kilometre)
+// so that no conversion below can overflow; a held value fails the same check
+// as the typed one.
+constexpr std::int64_t kFieldLimit = 1'000'000'000;
+
+std::int64_t fieldValue(std::string_view text, char sep) {
+  return std::clamp(parseThousandths(text, sep), -kFieldLimit, kFieldLimit);
+}
+
 }  // namespace
 
 std::int64_t roundShift(std::int64_t x, int n) { return divRound(x, pow10(n)); }
@@ -108,10 +118,9 @@ PaperGeometry computeGeometry(const ComputeInput& in) {
   const Converter cv{in.inches};
   const auto& f = in.fields;
   const char sep = in.decimalSeparator;
-  const std::int64_t W = parseThousandths(f.width, sep), L = parseThousandths(f.length, sep),
-                     G = parseThousandths(f.gap, sep), MX = parseThousandths(f.marginWidth, sep),
-                     MY = parseThousandths(f.marginLength, sep), KW = parseThousandths(f.markWidth, sep),
-                     KD = parseThousandths(f.markDistance, sep);
+  const std::int64_t W = fieldValue(f.width, sep), L = fieldValue(f.length, sep), G = fieldValue(f.gap, sep),
+                     MX = fieldValue(f.marginWidth, sep), MY = fieldValue(f.marginLength, sep),
+                     KW = fieldValue(f.markWidth, sep), KD = fieldValue(f.markDistance, sep);
   const bool continuous = in.type == PaperType::Continuous;
   const bool dieCut = in.type == PaperType::DieCut;
   const bool marked = in.type == PaperType::Marked;
@@ -242,10 +251,9 @@ std::optional<ValidationFailure> validateGeometry(const ValidateInput& in) {
   const auto& f = in.fields;
   const char sep = in.decimalSeparator;
   const bool inch = in.inches;
-  const std::int64_t W = parseThousandths(f.width, sep), L = parseThousandths(f.length, sep),
-                     G = parseThousandths(f.gap, sep), MX = parseThousandths(f.marginWidth, sep),
-                     MY = parseThousandths(f.marginLength, sep), KW = parseThousandths(f.markWidth, sep),
-                     KD = parseThousandths(f.markDistance, sep);
+  const std::int64_t W = fieldValue(f.width, sep), L = fieldValue(f.length, sep), G = fieldValue(f.gap, sep),
+                     MX = fieldValue(f.marginWidth, sep), MY = fieldValue(f.marginLength, sep),
+                     KW = fieldValue(f.markWidth, sep), KD = fieldValue(f.markDistance, sep);
   const bool marked = in.markedMedia;
   const bool dieCut = !marked && in.storedType == PaperType::DieCut;
   const bool continuous = !marked && in.storedType == PaperType::Continuous;

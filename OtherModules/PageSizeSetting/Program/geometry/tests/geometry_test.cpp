@@ -189,6 +189,37 @@ TEST(Geometry, ValidatesInOrderWithRanges) {
   }
 }
 
+// Whatever digits are typed, computing stays within 64 bits (the sanitizer
+// build checks) and the check refuses the field with its usual range.
+TEST(Geometry, ExtremeEntriesAreRefusedWithoutOverflow) {
+  const std::string huge = "999999999999", negative = "-999999999999";
+  struct Case {
+    const char* what;
+    PaperType type;
+    bool inches;
+    PaperFields fields;
+    int labelId;
+  } cases[] = {
+      {"inch gap", PaperType::DieCut, true, {u"A", "2", "1", negative, "0", "0", "0", "0"}, 1204},
+      {"mm gap", PaperType::DieCut, false, {u"A", "50", "30", huge, "0", "0", "0", "0"}, 1204},
+      {"inch width", PaperType::Continuous, true, {u"A", huge, "0", "0", "0", "0", "0", "0"}, 1201},
+      {"inch length", PaperType::Marked, true, {u"A", "2", negative, "0", huge, huge, huge, huge}, 1202},
+      {"inch marks", PaperType::Marked, true, {u"A", "2", "2", "0", negative, huge, "0", "0"}, 1210},
+      {"mm margins", PaperType::DieCut, false, {u"A", "50", "30", "3", "0", "0", negative, huge}, 1205},
+  };
+  for (const auto& c : cases) {
+    ComputeInput ci;
+    ci.fields = c.fields;
+    ci.type = c.type;
+    ci.inches = c.inches;
+    const auto g = computeGeometry(ci);
+    ValidateInput vi{c.fields, g.name, 514, g.markedMedia, static_cast<PaperType>(g.nType), c.inches, '.', false, {}};
+    const auto failure = validateGeometry(vi);
+    ASSERT_TRUE(failure) << c.what;
+    EXPECT_EQ(failure->labelId, c.labelId) << c.what;
+  }
+}
+
 TEST(Geometry, EditModeMayKeepItsOwnName) {
   const std::vector<ListedName> list = {{u"Mine", u"Mine", 513}};
   PaperFields f{u"Mine", "50", "30", "3", "0", "0", "0", "0"};
