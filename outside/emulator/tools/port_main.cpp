@@ -12,14 +12,16 @@
 
 namespace {
 
-int usage() {
+// The usage on standard error with status 2, or on --help on standard output
+// with status 0.
+int usage(std::FILE* to = stderr) {
   std::fputs(
       "usage: tessel-port [--root DIR] --port NAME [--baud N] [--timeout MS] [--reply N]\n"
       "                   (--hex \"1B 40 ...\" | --file PATH)...\n"
       "Sends the bytes in the order given to the device mapped to the port, then waits up to\n"
       "--timeout ms (default 1000) for --reply bytes (default 0) and prints them in hex.\n",
-      stderr);
-  return 2;
+      to);
+  return to == stderr ? 2 : 0;
 }
 
 bool parseHex(const std::string& text, std::vector<std::uint8_t>& out) {
@@ -53,6 +55,7 @@ int main(int argc, char** argv) {
   std::vector<std::uint8_t> bytes;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
+    if (a == "--help" || a == "-h") return usage(stdout);
     if (i + 1 >= args.size()) return usage();
     const std::string& v = args[++i];
     char* end = nullptr;
