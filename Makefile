@@ -5,7 +5,7 @@
 # each of them for a few seconds from its seeds.
 JOBS ?= $(shell nproc)
 BUILD ?= build
-SAN_BUILD ?= build-san
+SAN_BUILD ?= build-clang-san
 # Seconds per fuzz target: a short run in `make check`, longer in `make fuzz`.
 CHECK_FUZZ_SECONDS ?= 5
 FUZZ_SECONDS ?= 30
@@ -47,4 +47,4 @@ bench: build
 	bash scripts/run-benchmarks.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) build-fuzz
+	rm -rf $(BUILD) $(SAN_BUILD) build-san build-fuzz
