@@ -1,18 +1,13 @@
 # Helpers that every module uses to declare tests, fuzz targets and benchmarks.
 include(CTest)
 
-if(NOT TESSEL_FUZZ)
-  find_package(GTest REQUIRED)
-  include(GoogleTest)
-  find_package(benchmark QUIET)
-endif()
+find_package(GTest REQUIRED)
+include(GoogleTest)
+find_package(benchmark QUIET)
 
 # tessel_add_test(NAME SOURCES src... LIBS lib...)
 # One GoogleTest executable; its cases are registered with CTest one by one.
 function(tessel_add_test name)
-  if(TESSEL_FUZZ)
-    return()
-  endif()
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
@@ -23,7 +18,8 @@ function(tessel_add_test name)
 endfunction()
 
 # tessel_add_fuzzer(NAME SOURCES src... LIBS lib...)
-# Built only in the fuzz configuration (clang, libFuzzer).
+# Built only in the fuzz configuration (clang, libFuzzer, the sanitizers),
+# which builds and runs the tests as well.
 function(tessel_add_fuzzer name)
   if(NOT TESSEL_FUZZ)
     return()

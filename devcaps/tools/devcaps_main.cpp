@@ -24,8 +24,10 @@ using namespace tessel::devcaps;
 
 constexpr std::size_t kNarrowDevModeSize = 156;
 
+constexpr const char* kUsage = "usage: devcaps --root DIR CAPABILITY [--dpi N]\n";
+
 int usage() {
-  std::fprintf(stderr, "usage: devcaps --root DIR CAPABILITY [--dpi N]\n");
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
@@ -88,6 +90,7 @@ int main(int argc, char** argv) {
   long dpi = 203;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
+    if (a == "--help" || a == "-h") return std::fputs(kUsage, stdout), 0;
     if (a == "--root" && i + 1 < argc) {
       rootDir = argv[++i];
     } else if (a == "--dpi" && i + 1 < argc) {

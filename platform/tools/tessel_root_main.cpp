@@ -109,7 +109,8 @@ int show(const SystemRoot& root) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty() || flag(args, "--help") || flag(args, "-h")) return args.empty() ? usage() : (std::fputs(kUsage, stdout), 0);
+  if (args.empty()) return usage();
+  if (flag(args, "--help") || flag(args, "-h")) return std::fputs(kUsage, stdout), 0;
   bool hasRoot = false;
   std::string rootDir = option(args, "--root", &hasRoot);
   std::optional<SystemRoot> root;

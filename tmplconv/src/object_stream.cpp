@@ -238,9 +238,11 @@ void StreamWriter::barcode2D(const Barcode2DObject& b, StreamOutcome& outcome) {
     }
     case 11: {
       begin = 0xF11A, end = 0xF11B;
-      const std::uint16_t model = u16(b.model + 1) <= 3 ? u16(b.model + 1) : 3;
-      const std::int32_t ecc = (b.ecc + 1 >= 1 && b.ecc + 1 <= 4) ? b.ecc + 1 : 2;
-      params = {cellSize11, model, 0, 0, 0, 0, u16(ecc), 0};
+      // "value + 1" in 64 bits: a template may hold any 32-bit number here.
+      const std::int64_t model = std::int64_t{b.model} + 1;
+      const std::int64_t ecc = std::int64_t{b.ecc} + 1;
+      params = {cellSize11, static_cast<std::uint16_t>(model >= 0 && model <= 3 ? model : 3), 0, 0, 0, 0,
+                static_cast<std::uint16_t>(ecc >= 1 && ecc <= 4 ? ecc : 2), 0};
       break;
     }
     case 12:

@@ -90,7 +90,16 @@ std::filesystem::path intermediateLx3Path(const std::string& pkfPath) {
   const std::size_t nameStart = pkfPath.find_last_of("/\\");
   std::size_t dot = pkfPath.rfind('.');
   if (nameStart != std::string::npos && dot != std::string::npos && dot < nameStart) dot = std::string::npos;
-  return (dot == std::string::npos ? pkfPath : pkfPath.substr(0, dot)) + ".LX3";
+  const std::string beside = (dot == std::string::npos ? pkfPath : pkfPath.substr(0, dot)) + ".LX3";
+  // A package that itself ends in ".LX3" would be its own intermediate file
+  // and be deleted after packaging: it gets a name of its own.
+  const auto lower = [](std::string s) {
+    for (char& c : s)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return s;
+  };
+  if (lower(beside) == lower(pkfPath)) return pkfPath + ".intermediate.LX3";
+  return beside;
 }
 
 platform::MessageBoxes& libraryMessageBoxes() {

@@ -26,7 +26,7 @@ bool packageLx3File(const std::filesystem::path& lx3, const std::filesystem::pat
                     platform::MessageBoxes& boxes);
 
 // The LX3 file made beside a PKF file on the way: the PKF path without its
-// last extension, plus ".LX3".
+// last extension, plus ".LX3"; never the PKF path itself.
 std::filesystem::path intermediateLx3Path(const std::string& pkfPath);
 
 // Where the library shows its messages: standard error unless a host

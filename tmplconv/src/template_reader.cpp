@@ -66,8 +66,14 @@ std::optional<std::int32_t> TemplateReader::readHex(std::string_view section, st
 
 std::array<std::int32_t, 2> TemplateReader::readPair(std::string_view section, std::string_view key) const {
   const std::string v = value(section, key).value_or("9999,9999");
+  // "%d,%d" must take both numbers; a value with only one counts as not a
+  // pair at all.
   if (v.size() >= kNumberValueLimit) return {-1, -1};
-  return scanDecimalList<2>(v, -1);
+  const auto first = scanDecimal(v);
+  if (!first || first->end >= v.size() || v[first->end] != ',') return {-1, -1};
+  const auto second = scanDecimal(v, first->end + 1);
+  if (!second) return {-1, -1};
+  return {first->value, second->value};
 }
 
 std::array<std::int32_t, 4> TemplateReader::readBox(std::string_view section, std::string_view key) const {

@@ -1,6 +1,9 @@
 // The exports as a host sees them: qmcn9265.so loaded by its system name.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
+
 #include "fixtures.h"
 #include "platform/environment.h"
 #include "platform/port_device.h"
@@ -143,6 +146,18 @@ TEST_F(Exports, TransferPackages) {
   inside.insert(inside.end(), pkf.begin() + at + 132, pkf.begin() + at + 132 + (alone.size() - 128));
   EXPECT_EQ(inside, alone);
   EXPECT_EQ(loadU32(pkf, at + 128), loadU32(alone, 16));
+
+  // A package named like the intermediate file is still the package, and no
+  // intermediate file is left beside it.
+  for (const char* name : {"pack.LX3", "pack.lx3"}) {
+    const auto folder = dir_ / "same-name";
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(convert("CnvTmfToPkf", dir_ / "label.tmf", folder / name), 1) << name;
+    EXPECT_EQ(testing::readBytes(folder / name), pkf) << name;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1)
+        << name;
+    std::filesystem::remove_all(folder);
+  }
 
   // From the LX3 file: the same package.
   ASSERT_EQ(convert("CnvLx3ToPkf", dir_ / "alone.lx3", dir_ / "again.pkf"), 1);

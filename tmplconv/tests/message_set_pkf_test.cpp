@@ -109,6 +109,10 @@ TEST(Pkf, IntermediatePath) {
   EXPECT_EQ(intermediateLx3Path("/t/out.a.pkf"), "/t/out.a.LX3");
   EXPECT_EQ(intermediateLx3Path("/t/out"), "/t/out.LX3");
   EXPECT_EQ(intermediateLx3Path("/t.d/out"), "/t.d/out.LX3");
+  // Never the package itself, whatever the case of its extension.
+  EXPECT_NE(intermediateLx3Path("/t/out.LX3"), "/t/out.LX3");
+  EXPECT_NE(intermediateLx3Path("/t/out.lx3").string().find("/t/out."), std::string::npos);
+  EXPECT_NE(intermediateLx3Path("/t/out.lx3"), "/t/out.lx3");
 }
 
 }  // namespace

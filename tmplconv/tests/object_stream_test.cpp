@@ -167,6 +167,26 @@ TEST(ObjectStream, TwoDimensionalBarcodes) {
   EXPECT_EQ(s.units.size(), 12u);  // header and font block only
 }
 
+// The model and error correction of a type 11 code are "value + 1 when that
+// is small enough, else the default", for every value a template can hold.
+TEST(ObjectStream, TypeElevenParametersHoldForExtremeValues) {
+  struct Case {
+    const char* keys;
+    std::uint16_t model, ecc;
+  } cases[] = {
+      {"Model=2147483647\nECC=2147483647", 3, 2}, {"Model=65535\nECC=65535", 3, 2},
+      {"Model=2\nECC=3", 3, 4},                    {"Model=-1\nECC=0", 0, 1},
+      {"Model=-2\nECC=-2", 3, 2},                  {"Model=-2147483648\nECC=-2147483648", 3, 2},
+      {"Model=99999999999999\nECC=-99999999999999", 3, 2},
+  };
+  for (const auto& c : cases) {
+    const Units r = record2D(std::string("Protocol=11\n") + c.keys + "\nData=a");
+    ASSERT_EQ(r.size(), 12u) << c.keys;
+    EXPECT_EQ(r[3], c.model) << c.keys;
+    EXPECT_EQ(r[8], c.ecc) << c.keys;
+  }
+}
+
 TEST(ObjectStream, ObjectsWithoutRoomAreLeftOut) {
   // Empty texts take 26 bytes each with their separators; the texts' room
   // ends before the other objects' room, which still takes the image.

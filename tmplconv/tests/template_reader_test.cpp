@@ -18,7 +18,10 @@ TEST(TemplateReader, ReadsTemplateKeysWithTheirDefaults) {
     std::int32_t width, length;
   } sizes[] = {
       {"[Template]\nSize=600,0\n", 600, 0},
-      {"[Template]\nSize=600\n", 600, -1},  // the second number fails to parse
+      {"[Template]\nSize=600\n", -1, -1},  // a pair needs both numbers
+      {"[Template]\nSize=600,\n", -1, -1},
+      {"[Template]\nSize= 600 , 5\n", -1, -1},  // the comma must follow the first number
+      {"[Template]\nSize=-3,+7xyz\n", -3, 7},
       {"[Template]\n", 9999, 9999},
       {"[Template]\nSize=x,5\n", -1, -1},
   };

@@ -4,6 +4,7 @@
 // paper record; for bitmaps the raster size.
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/byte_reader.h"
@@ -146,8 +147,11 @@ void dumpTemplate(const std::vector<std::uint8_t>& f) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  constexpr const char* kUsage = "usage: lx3dump FILE\n  Shows the sections and objects of an LX3 file.\n";
+  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h"))
+    return std::fputs(kUsage, stdout), 0;
   if (argc != 2) {
-    std::fprintf(stderr, "usage: lx3dump FILE\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   std::string error;

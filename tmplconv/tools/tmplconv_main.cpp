@@ -22,11 +22,13 @@ using InitializeFn = int (*)(const char*);
 using LastErrorFn = int (*)();
 using QueryInfoFn = int (*)(int, int, int);
 
-int usage() {
-  std::fprintf(stderr,
+// The usage on standard error with status 2, or on --help on standard output
+// with status 0.
+int usage(std::FILE* to = stderr) {
+  std::fprintf(to,
                "usage: tmplconv [--root DIR] [--mode 0|1|2] [--codepage N] COMMAND IN OUT\n"
                "  COMMAND: tmf2lx3 csv2lx3 bmp2lx3 mgt2lx3 tmf2pkf lx32pkf\n");
-  return 2;
+  return to == stderr ? 2 : 0;
 }
 
 }  // namespace
@@ -37,6 +39,7 @@ int main(int argc, char** argv) {
   int i = 1;
   for (; i < argc; ++i) {
     const std::string a = argv[i];
+    if (a == "--help" || a == "-h") return usage(stdout);
     if ((a == "--root" || a == "--mode" || a == "--codepage") && i + 1 < argc) {
       (a == "--root" ? root : a == "--mode" ? mode : codePage) = argv[++i];
     } else if (a.rfind("--", 0) == 0) {

@@ -39,13 +39,15 @@ using namespace tessel;
 
 namespace {
 
-int usage() {
-  std::fprintf(stderr,
+// The usage on standard error with status 2, or on --help on standard output
+// with status 0.
+int usage(std::FILE* to = stderr) {
+  std::fprintf(to,
                "usage: tessel-render [--root DIR] --printer NAME [--paper CODE] [--orientation 1|2]\n"
                "                     [--halftone 0-3] [--contrast N] [--brightness N] [--mirror] [--copies N]\n"
                "                     [--labels N] [--compress on|off|auto] [--monitor] -o OUT PAGE...\n"
                "       tessel-render --decode STREAM [--png PREFIX]\n");
-  return 2;
+  return to == stderr ? 2 : 0;
 }
 
 bool parseInt(const char* text, long low, long high, long& out) {
@@ -256,6 +258,7 @@ int main(int argc, char** argv) {
       return true;
     };
     bool good = true;
+    if (a == "--help" || a == "-h") return usage(stdout);
     if (a == "--root") {
       const char* v = value();
       good = v != nullptr;

@@ -249,7 +249,13 @@ bool mergeDevMode(DriverDevMode& current, std::span<const std::uint8_t> in, cons
     w.setRequestBlockSize(sizeWord);
   }
   if (w.entryBase() != 0) return false;
-  if (!w.hasPrivateTag()) {
+  // The tag is judged on the incoming bytes: a shorter private part leaves
+  // the current tag in the working copy, which is not a promise of the caller.
+  constexpr std::size_t kTagOffset = 32;
+  const bool tagged = privateSize >= kTagOffset + kPrivateTag.size() &&
+                      std::equal(kPrivateTag.begin(), kPrivateTag.end(),
+                                 in.begin() + static_cast<std::ptrdiff_t>(publicSize + kTagOffset));
+  if (!tagged) {
     constexpr std::size_t kSettings = DriverDevMode::kPrivate + 32;
     std::copy(current.bytes().begin() + kSettings, current.bytes().end(), w.bytes().begin() + kSettings);
   }
@@ -271,19 +277,22 @@ bool mergeDevMode(DriverDevMode& current, std::span<const std::uint8_t> in, cons
   w.setDmPrintQuality(kResolution);
   w.setDmYResolution(kResolution);
 
-  // 5. Private settings brought in line with the public part and the printer.
-  w.setLengthTenths(w.dmPaperLength());
-  w.setLengthDots(tenthsToDots(kResolution, w.dmPaperLength()));
-  const std::int64_t y = w.dmYResolution();
-  const auto threeMm = static_cast<std::uint16_t>((y * 11811 + 50000) / 100000);
-  if (incomingYResolution == kResolution) {
-    const std::int64_t feed = std::max<std::int64_t>(24 * y / kResolution, std::int64_t{w.feed()} * y / kResolution);
-    w.setFeed(static_cast<std::uint16_t>(std::min<std::int64_t>(feed, UINT16_MAX)));
-  } else {
-    w.setFeed(threeMm);
+  // 5. A private part of ours is brought in line with the public part and
+  // the printer; one without the tag (another driver's) changes none of them.
+  if (tagged) {
+    w.setLengthTenths(w.dmPaperLength());
+    w.setLengthDots(tenthsToDots(kResolution, w.dmPaperLength()));
+    const std::int64_t y = w.dmYResolution();
+    const auto threeMm = static_cast<std::uint16_t>((y * 11811 + 50000) / 100000);
+    if (incomingYResolution == kResolution) {
+      const std::int64_t feed = std::max<std::int64_t>(24 * y / kResolution, std::int64_t{w.feed()} * y / kResolution);
+      w.setFeed(static_cast<std::uint16_t>(std::min<std::int64_t>(feed, UINT16_MAX)));
+    } else {
+      w.setFeed(threeMm);
+    }
+    w.setBidirectional(!printer.attributes || (*printer.attributes & platform::kPrinterAttributeBidi) ? 1 : 0);
+    w.setPrinterHeldMedia(static_cast<std::uint8_t>(printer.setMedia));
   }
-  w.setBidirectional(!printer.attributes || (*printer.attributes & platform::kPrinterAttributeBidi) ? 1 : 0);
-  w.setPrinterHeldMedia(static_cast<std::uint8_t>(printer.setMedia));
 
   // 6. The unit is taken as it comes; the record is marked as initialised.
   if (w.unitInitialised() == 0) w.setUnitInitialised(1);

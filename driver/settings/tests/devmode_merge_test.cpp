@@ -183,6 +183,44 @@ TEST(DevModeMerge, DeviceModeOfAnotherDriverKeepsEveryPrivateSetting) {
   EXPECT_TRUE(g.current.hasPrivateTag());
 }
 
+// Without the private tag nothing is brought in line with the printer: the
+// bidirectional flag, printer-held media and a die-cut label's small feed
+// stay as they were, whether the private part is only the request block or
+// a full part of someone else's.
+TEST(DevModeMerge, UntaggedPrivatePartLeavesPrinterSettingsAlone) {
+  struct Case {
+    const char* what;
+    std::function<std::vector<std::uint8_t>(const DriverDevMode&)> make;
+  };
+  const Case cases[] = {
+      {"only the request block",
+       [](const DriverDevMode& d) {
+         std::vector<std::uint8_t> b(d.bytes().begin(), d.bytes().begin() + 220 + kMediaRequestSize);
+         storeU16(b, 70, kMediaRequestSize);
+         return b;
+       }},
+      {"a full part with another tag",
+       [](const DriverDevMode& d) {
+         DriverDevMode x = d;
+         x.setPrivateTag("XXXX");
+         x.setBidirectional(0);
+         x.setPrinterHeldMedia(1);
+         x.setFeed(60);
+         return std::vector<std::uint8_t>(x.bytes().begin(), x.bytes().end());
+       }},
+  };
+  for (const Case& c : cases) {
+    MergeFixture f;
+    f.printer = {0, 1};  // not bidirectional, media held by the printer
+    f.current.setFeed(12);
+    const DriverDevMode in = f.incoming(kFieldCopies);
+    ASSERT_TRUE(f.merge(c.make(in))) << c.what;
+    EXPECT_EQ(f.current.bidirectional(), 1) << c.what;
+    EXPECT_EQ(f.current.printerHeldMedia(), 0) << c.what;
+    EXPECT_EQ(f.current.feed(), 12) << c.what;
+  }
+}
+
 TEST(DevModeMerge, OwnPrivatePartIsTakenAndBroughtInLineWithThePrinter) {
   struct Case {
     std::uint16_t feed;

@@ -23,8 +23,10 @@ using namespace tessel::driver;
 
 namespace {
 
+constexpr const char* kUsage = "usage: tessel-devmode [--root DIR] [--printer NAME] [--in FILE] [--out FILE]\n";
+
 int usage() {
-  std::fprintf(stderr, "usage: tessel-devmode [--root DIR] [--printer NAME] [--in FILE] [--out FILE]\n");
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
@@ -122,6 +124,7 @@ int main(int argc, char** argv) {
   std::string rootDir, printer, inFile, outFile;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") return std::fputs(kUsage, stdout), 0;
     if (i + 1 >= argc) return usage();
     if (arg == "--root") rootDir = argv[++i];
     else if (arg == "--printer") printer = argv[++i];

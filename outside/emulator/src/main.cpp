@@ -15,7 +15,9 @@ namespace {
 using tessel::emulator::PortServer;
 using tessel::emulator::ServerOptions;
 
-int usage() {
+// The usage on standard error with status 2, or on --help on standard output
+// with status 0.
+int usage(std::FILE* to = stderr) {
   std::fputs(
       "usage: tessel-printer [--root DIR] [--port NAME] [--state DIR] [--series-code N] [--model-code N]\n"
       "                      [--model-name TEXT] [--fault SPEC]... [--idle MS] [--reset-time MS] [--head-order]\n"
@@ -25,8 +27,8 @@ int usage() {
       "system root (--root, else TESSEL_ROOT) until the program is stopped.\n"
       "faults: no-answer[=N] short-answer[=N] split-answer[=PIECES] split-gap=MS other-model[=CODE]\n"
       "        not-sticky[=KEY,...] slow-line=BAUD stop-reading[=AFTER_BYTES]\n",
-      stderr);
-  return 2;
+      to);
+  return to == stderr ? 2 : 0;
 }
 
 bool number(const char* text, long lo, long hi, long* out) {
@@ -69,6 +71,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> faultSpecs;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
+    if (a == "--help" || a == "-h") return usage(stdout);
     auto value = [&]() -> const char* { return i + 1 < args.size() ? args[++i].c_str() : nullptr; };
     long n = 0;
     const char* v = nullptr;

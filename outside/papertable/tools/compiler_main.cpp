@@ -8,8 +8,10 @@
 // or in the driver subfolder "3". Exit 0 with OUTPUT written, 1 when the
 // source has errors, 2 when the command line or a file is unusable; on any
 // failure OUTPUT does not exist afterwards.
+#include <filesystem>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "papertable/compiler.h"
@@ -19,6 +21,11 @@
 namespace {
 
 using namespace tessel;
+
+// Named as installed (QMV73pc, QMV74pc), without the folder.
+std::string usage(const char* program) {
+  return "usage: " + std::filesystem::path(program).filename().string() + " [/S] [/L=LOG] [/P=PRESETS] SOURCE OUTPUT";
+}
 
 struct Options {
   bool silent = false;
@@ -44,7 +51,7 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& error) {
     }
   }
   if (o.files.size() != 2) {
-    error = "usage: " + std::string(argv[0]) + " [/S] [/L=LOG] [/P=PRESETS] SOURCE OUTPUT";
+    error = usage(argv[0]);
     return false;
   }
   return true;
@@ -63,6 +70,10 @@ void writeLog(const Options& o, const std::vector<std::string>& lines) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+    std::cout << usage(argv[0]) << '\n';
+    return 0;
+  }
   Options o;
   std::string error;
   if (!parseArgs(argc, argv, o, error)) {

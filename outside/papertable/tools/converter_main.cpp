@@ -10,8 +10,10 @@
 // SERIES and MODEL, when given, are the one-character codes of the model and
 // must match the table's header. Exit 0 with DATAFILE written; otherwise 1
 // and DATAFILE does not exist afterwards.
+#include <filesystem>
 #include <iostream>
 #include <string>
+#include <string_view>
 
 #include "papertable/converter.h"
 #include "papertable/qld_client.h"
@@ -31,8 +33,15 @@ bool isBareLibraryName(const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Named as installed (QMV73cv, QMV74cv), without the folder.
+  const std::string usage =
+      "usage: " + std::filesystem::path(argv[0]).filename().string() + " TABLE DATAFILE LIBRARY [SERIES MODEL]\n";
+  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+    std::cout << usage;
+    return 0;
+  }
   if (argc < 4 || argc > 6) {
-    std::cerr << "usage: " << argv[0] << " TABLE DATAFILE LIBRARY [SERIES MODEL]\n";
+    std::cerr << usage;
     return 1;
   }
   const std::string table = argv[1];

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "common/byte_writer.h"
 #include "papertable/paper_data_file.h"
@@ -93,8 +94,13 @@ void printTable(const QldTableImage& t) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  constexpr const char* kUsage = "usage: qldump FILE\n  Shows the header and records of a compiled paper table.\n";
+  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+    std::cout << kUsage;
+    return 0;
+  }
   if (argc != 2) {
-    std::cerr << "usage: qldump FILE\n";
+    std::cerr << kUsage;
     return 2;
   }
   std::string error;

@@ -16,9 +16,8 @@
 namespace tessel::sizetool {
 namespace {
 
-constexpr const char* kHelp = R"(Paper size setting tool
-
-usage: P + "ps" PRINTER [UNIT] [--yes | --no] [COMMAND]
+// Follows "usage: " and the program's own file name.
+constexpr const char* kHelp = R"( PRINTER [UNIT] [--yes | --no] [COMMAND]
 
 The program is installed as the model prefix plus two characters (QMV73ps)
 beside its resource library (QMV73ct.so), compiler (QMV73pc) and converter
@@ -268,7 +267,9 @@ int runCommand(PaperSession& session, const Startup& startup, const Options& o, 
 int runTerminalTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   for (const auto& a : args)
     if (a == "--help" || a == "-h") {
-      out << kHelp;
+      std::string program = platform::currentProgramPath().filename().string();
+      if (program.empty()) program = "QMV73ps";
+      out << "Paper size setting tool\n\nusage: " << program << kHelp;
       return kExitOk;
     }
   // The ordinary command line runs up to the first option.

@@ -1,5 +1,6 @@
 #include "sizetool/geometry.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/code_page.h"
@@ -72,6 +73,15 @@ std::string shortAnsiName(std::u16string_view name, unsigned codePage) {
   return out;
 }
 
+// An entered length, held far beyond every limit of the checks (a kilometre)
+// so that no conversion below can overflow; a held value fails the same check
+// as the typed one.
+constexpr std::int64_t kFieldLimit = 1'000'000'000;
+
+std::int64_t fieldValue(std::string_view text, char sep) {
+  return std::clamp(parseThousandths(text, sep), -kFieldLimit, kFieldLimit);
+}
+
 }  // namespace
 
 std::int64_t roundShift(std::int64_t x, int n) { return divRound(x, pow10(n)); }
@@ -110,10 +120,9 @@ PaperGeometry computeGeometry(const ComputeInput& in) {
   const Converter cv{in.inches};
   const auto& f = in.fields;
   const char sep = in.decimalSeparator;
-  const std::int64_t W = parseThousandths(f.width, sep), L = parseThousandths(f.length, sep),
-                     G = parseThousandths(f.gap, sep), MX = parseThousandths(f.marginWidth, sep),
-                     MY = parseThousandths(f.marginLength, sep), KW = parseThousandths(f.markWidth, sep),
-                     KD = parseThousandths(f.markDistance, sep);
+  const std::int64_t W = fieldValue(f.width, sep), L = fieldValue(f.length, sep), G = fieldValue(f.gap, sep),
+                     MX = fieldValue(f.marginWidth, sep), MY = fieldValue(f.marginLength, sep),
+                     KW = fieldValue(f.markWidth, sep), KD = fieldValue(f.markDistance, sep);
   const bool continuous = in.type == PaperType::Continuous;
   const bool dieCut = in.type == PaperType::DieCut;
   const bool marked = in.type == PaperType::Marked;
@@ -207,9 +216,11 @@ PaperGeometry computeGeometry(const ComputeInput& in) {
   return g;
 }
 
-std::string formatThousandths(std::int64_t value, bool inches, char sep) {
+namespace {
+
+// A value already scaled to the shown decimals, with the separator.
+std::string formatScaled(std::int64_t scaled, bool inches, char sep) {
   const int places = inches ? 2 : 1;
-  const std::int64_t scaled = roundShift(value, 3 - places);
   const std::int64_t a = scaled < 0 ? -scaled : scaled;
   const std::int64_t unit = inches ? 100 : 10;
   std::string out = (scaled < 0 ? "-" : "") + std::to_string(a / unit) + sep;
@@ -218,20 +229,33 @@ std::string formatThousandths(std::int64_t value, bool inches, char sep) {
   return out + frac;
 }
 
+std::int64_t floorDiv(std::int64_t x, std::int64_t d) { return x / d - ((x % d != 0 && x < 0) ? 1 : 0); }
+std::int64_t ceilDiv(std::int64_t x, std::int64_t d) { return x / d + ((x % d != 0 && x > 0) ? 1 : 0); }
+
+}  // namespace
+
+std::string formatThousandths(std::int64_t value, bool inches, char sep) {
+  return formatScaled(roundShift(value, inches ? 1 : 2), inches, sep);
+}
+
+// A limit that falls between two shown decimals is shown on the side that
+// passes the check itself: the minimum raised, the maximum cut down. Rounding
+// to nearest would offer a maximum of 10.0 mm when 9.95 mm is the limit.
 std::string rangeText(std::int64_t minimum, std::int64_t maximum, bool inches, char sep) {
-  if (inches)
-    return "\n( " + formatThousandths(minimum, true, sep) + "\" - " + formatThousandths(maximum, true, sep) + "\" )";
-  return "\n( " + formatThousandths(minimum, false, sep) + "mm - " + formatThousandths(maximum, false, sep) + "mm )";
+  const std::int64_t step = inches ? 10 : 100;  // thousandths per shown decimal
+  const std::string lo = formatScaled(ceilDiv(minimum, step), inches, sep);
+  const std::string hi = formatScaled(floorDiv(maximum, step), inches, sep);
+  if (inches) return "\n( " + lo + "\" - " + hi + "\" )";
+  return "\n( " + lo + "mm - " + hi + "mm )";
 }
 
 std::optional<ValidationFailure> validateGeometry(const ValidateInput& in) {
   const auto& f = in.fields;
   const char sep = in.decimalSeparator;
   const bool inch = in.inches;
-  const std::int64_t W = parseThousandths(f.width, sep), L = parseThousandths(f.length, sep),
-                     G = parseThousandths(f.gap, sep), MX = parseThousandths(f.marginWidth, sep),
-                     MY = parseThousandths(f.marginLength, sep), KW = parseThousandths(f.markWidth, sep),
-                     KD = parseThousandths(f.markDistance, sep);
+  const std::int64_t W = fieldValue(f.width, sep), L = fieldValue(f.length, sep), G = fieldValue(f.gap, sep),
+                     MX = fieldValue(f.marginWidth, sep), MY = fieldValue(f.marginLength, sep),
+                     KW = fieldValue(f.markWidth, sep), KD = fieldValue(f.markDistance, sep);
   const bool marked = in.markedMedia;
   const bool dieCut = !marked && in.storedType == PaperType::DieCut;
   const bool continuous = !marked && in.storedType == PaperType::Continuous;

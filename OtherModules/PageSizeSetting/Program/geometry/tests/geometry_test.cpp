@@ -151,6 +151,18 @@ TEST(Geometry, ValidatesInOrderWithRanges) {
        1206, "\n( 0.0mm - 127.0mm )"},
       {"label length margin", PaperType::DieCut, false, '.', {u"A", "50", "30", "3", "0", "0", "0", "15"}, 1108, 1206,
        "\n( 0.0mm - 14.9mm )"},
+      // A limit between two shown decimals is shown so that it passes itself:
+      // a maximum cut down, a minimum raised.
+      {"length margin of a 20.1 mm label", PaperType::DieCut, false, '.', {u"A", "50", "20.1", "5.4", "0", "0", "0", "10"},
+       1108, 1206, "\n( 0.0mm - 9.9mm )"},
+      {"width margin of a 50.1 mm label", PaperType::DieCut, false, '.', {u"A", "50.1", "30", "3", "0", "0", "25", "0"},
+       1108, 1205, "\n( 0.0mm - 24.9mm )"},
+      {"inch length margin", PaperType::DieCut, true, '.', {u"A", "2", "1.011", "0.1", "0", "0", "0", "0.5"}, 1108,
+       1206, "\n( 0.00\" - 0.49\" )"},
+      {"pitch minimum between decimals", PaperType::DieCut, false, '.',
+       {u"A", "50", "20", "2.95", "0", "0", "0", "0"}, 1108, 1202, "\n( 22.5mm - 1000.0mm )"},
+      {"mark distance of a 40.05 mm label", PaperType::Marked, false, '.',
+       {u"A", "50", "40.05", "0", "2", "41", "0", "0"}, 1108, 1211, "\n( -40.0mm - 40.0mm )"},
       {"zero margins pass", PaperType::DieCut, false, '.', {u"A", "50", "30", "3", "0", "0", "0", "0"}, 0, 0, ""},
       {"empty name", PaperType::DieCut, false, '.', {u"", "5", "5", "5", "0", "0", "0", "0"}, 1108, 1209, ""},
       {"leading blank", PaperType::DieCut, false, '.', {u" A", "5", "5", "5", "0", "0", "0", "0"}, 1108, 1209, ""},
@@ -174,6 +186,37 @@ TEST(Geometry, ValidatesInOrderWithRanges) {
     EXPECT_EQ(failure->messageId, c.messageId) << c.what;
     EXPECT_EQ(failure->labelId, c.labelId) << c.what;
     EXPECT_EQ(failure->rangeText, c.range) << c.what;
+  }
+}
+
+// Whatever digits are typed, computing stays within 64 bits (the sanitizer
+// build checks) and the check refuses the field with its usual range.
+TEST(Geometry, ExtremeEntriesAreRefusedWithoutOverflow) {
+  const std::string huge = "999999999999", negative = "-999999999999";
+  struct Case {
+    const char* what;
+    PaperType type;
+    bool inches;
+    PaperFields fields;
+    int labelId;
+  } cases[] = {
+      {"inch gap", PaperType::DieCut, true, {u"A", "2", "1", negative, "0", "0", "0", "0"}, 1204},
+      {"mm gap", PaperType::DieCut, false, {u"A", "50", "30", huge, "0", "0", "0", "0"}, 1204},
+      {"inch width", PaperType::Continuous, true, {u"A", huge, "0", "0", "0", "0", "0", "0"}, 1201},
+      {"inch length", PaperType::Marked, true, {u"A", "2", negative, "0", huge, huge, huge, huge}, 1202},
+      {"inch marks", PaperType::Marked, true, {u"A", "2", "2", "0", negative, huge, "0", "0"}, 1210},
+      {"mm margins", PaperType::DieCut, false, {u"A", "50", "30", "3", "0", "0", negative, huge}, 1205},
+  };
+  for (const auto& c : cases) {
+    ComputeInput ci;
+    ci.fields = c.fields;
+    ci.type = c.type;
+    ci.inches = c.inches;
+    const auto g = computeGeometry(ci);
+    ValidateInput vi{c.fields, g.name, 514, g.markedMedia, static_cast<PaperType>(g.nType), c.inches, '.', false, {}};
+    const auto failure = validateGeometry(vi);
+    ASSERT_TRUE(failure) << c.what;
+    EXPECT_EQ(failure->labelId, c.labelId) << c.what;
   }
 }
 

@@ -113,7 +113,11 @@ bool readPaperRecord(const IniDocument& file, int j, PaperRecord& out, const Sou
   if (!reserved) return false;
   r.byReserved001 = std::move(*reserved);
   auto compatible = readText(doc, section, "nCompatiblePaperSizes");
-  if (!compatible || compatible->size() > kCompatibleBytes - 1) return false;
+  if (!compatible) return false;
+  // The field holds 254 bytes and its terminator: a longer value is cut, as
+  // its reading always did; refusing it would end the file here and drop
+  // every later paper at the next rebuild.
+  if (compatible->size() > kCompatibleBytes - 1) compatible->resize(kCompatibleBytes - 1);
   r.nCompatiblePaperSizes = std::move(*compatible);
 
   r.dwPaperAbility01 = static_cast<std::uint32_t>(readInt(doc, section, "dwPaperAbility01"));

@@ -121,8 +121,9 @@ TEST_F(PaperSourceTest, MalformedSectionsEndTheFile) {
       {"a name of 31 units", replaced(three, "szPaperName_mm=12mm", "szPaperName_mm=" + name31), 3},
       {"a name of 32 units", replaced(three, "szPaperName_mm=12mm", "szPaperName_mm=" + name32), 0},
       {"a width text of 16 units", replaced(three, "szPaperWidthString_inch=0.47\"", "szPaperWidthString_inch=0.470000000000000\""), 0},
-      {"nCompatiblePaperSizes of 255 bytes",
-       replaced(three, "nCompatiblePaperSizes=0", "nCompatiblePaperSizes=" + std::string(255, '1')), 0},
+      // A long list of compatible sizes is cut, never a reason to lose papers.
+      {"nCompatiblePaperSizes of 259 bytes",
+       replaced(three, "nCompatiblePaperSizes=0", "nCompatiblePaperSizes=" + std::string(259, '1')), 3},
       {"szSizeIN missing", replaced(three, "szSizeIN= \r\n", ""), 3},
   };
   for (const auto& c : cases) {
@@ -142,6 +143,13 @@ TEST_F(PaperSourceTest, IntegersAreCutToTheirFieldWidth) {
   EXPECT_EQ(r.nPaperSize, static_cast<std::int16_t>(70000 & 0xFFFF));
   EXPECT_EQ(r.nVirtualOffsetX, -12);
   EXPECT_EQ(r.dwPaperAbility02, 0xFFFFFFFFu);
+
+  // Texts of fixed width likewise: nCompatiblePaperSizes keeps 254 bytes.
+  const std::string compatible = std::string(250, '1') + "23456789";
+  ASSERT_TRUE(readPaperRecord(
+      IniDocument(replaced(sourceWith(1), "nCompatiblePaperSizes=0", "nCompatiblePaperSizes=" + compatible)), 0, r,
+      encoding_));
+  EXPECT_EQ(r.nCompatiblePaperSizes, compatible.substr(0, 254));
 }
 
 TEST_F(PaperSourceTest, TooManyPapersShowMessage1109OnceAndKeepAHundred) {

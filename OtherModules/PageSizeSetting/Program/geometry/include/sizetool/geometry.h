@@ -101,7 +101,8 @@ struct ValidateInput {
 std::optional<ValidationFailure> validateGeometry(const ValidateInput& in);
 
 // The allowed range as it follows message 1108: "\n( 12.0mm - 104.0mm )" or
-// "\n( 0.47\" - 4.09\" )", with the decimal separator applied.
+// "\n( 0.47\" - 4.09\" )", with the decimal separator applied. Both shown
+// limits pass the check: the minimum is rounded up, the maximum down.
 std::string rangeText(std::int64_t minimum, std::int64_t maximum, bool inches, char decimalSeparator);
 
 // A value in thousandths as the view writes it: one decimal for millimetres,
