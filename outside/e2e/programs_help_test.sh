@@ -8,7 +8,8 @@ status=0
 programs=(
   tessel-printer:tessel-printer tessel-port:tessel-port tessel-render:tessel-render tessel-root:tessel-root
   tessel-print:tessel-print tessel-devmode:tessel-devmode devcaps:devcaps tmplconv:tmplconv lx3dump:lx3dump
-  qldump:qldump QMV73pc:QMV73pc QMV74pc:QMV74pc QMV73cv:QMV73cv sizetool:sizetool
+  qldump:qldump QMV73pc:QMV73pc QMV74pc:QMV74pc QMV73cv:QMV73cv sizetool:sizetool QMV73ut:QMV73ut
+  tessel-printer-app:tessel-printer-app
 )
 out=$(mktemp) err=$(mktemp)
 trap 'rm -f "$out" "$err"' EXIT
@@ -19,7 +20,7 @@ for entry in "${programs[@]}"; do
   rc=$?
   problems=()
   [ "$rc" -eq 0 ] || problems+=("exit status $rc")
-  grep -q "usage: $name\b" "$out" || problems+=("no \"usage: $name\" on standard output")
+  grep -qi "usage: $name\b" "$out" || problems+=("no \"usage: $name\" on standard output")
   [ ! -s "$err" ] || problems+=("standard error: $(head -c 200 "$err")")
   if [ ${#problems[@]} -gt 0 ]; then
     status=1

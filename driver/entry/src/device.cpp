@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "contracts/spooler_query.h"
 #include "common/byte_writer.h"
 #include "device_info.h"
 #include "draw_escape.h"
@@ -19,6 +20,8 @@
 namespace tessel::driver {
 namespace {
 
+using contracts::queryBuffer;
+
 // The private arena of one device: the record and its buffers.
 struct DeviceArena {
   std::pmr::unsynchronized_pool_resource pool;
@@ -27,17 +30,6 @@ struct DeviceArena {
 PsBool invalid() {
   EngSetLastError(platform::kErrorInvalidParameter);
   return 0;
-}
-
-// Calls a spooler query twice (size, then data) into an aligned buffer.
-template <typename Query>
-std::vector<std::uint64_t> queryBuffer(Query query) {
-  uint32_t needed = 0;
-  query(nullptr, 0u, &needed);
-  if (needed == 0) return {};
-  std::vector<std::uint64_t> buffer((needed + 7) / 8);
-  if (!query(buffer.data(), static_cast<uint32_t>(buffer.size() * 8), &needed)) return {};
-  return buffer;
 }
 
 std::u16string text(const char16_t* s) { return s ? std::u16string(s) : std::u16string(); }

@@ -1,3 +1,4 @@
+#include "contracts/spooler_query.h"
 #include "print_system_store.h"
 
 #include <algorithm>
@@ -9,20 +10,11 @@
 namespace tessel::driver {
 namespace {
 
+using contracts::queryBuffer;
+
 constexpr std::string_view kInternationalKey = "HKCU\\Control Panel\\International";
 constexpr std::string_view kMeasureValue = "iMeasure";  // "0" metric, "1" US
 constexpr std::string_view kDriverSubfolder = "3";
-
-// Calls a spooler query twice (size, then data) into an aligned buffer.
-template <typename Query>
-std::vector<std::uint64_t> queryBuffer(Query query) {
-  uint32_t needed = 0;
-  query(nullptr, 0u, &needed);
-  if (needed == 0) return {};
-  std::vector<std::uint64_t> buffer((needed + 7) / 8);
-  if (!query(buffer.data(), static_cast<uint32_t>(buffer.size() * 8), &needed)) return {};
-  return buffer;
-}
 
 std::string utf8(const char16_t* s) { return s ? platform::utf16ToUtf8(s) : std::string(); }
 

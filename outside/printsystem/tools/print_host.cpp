@@ -1,3 +1,4 @@
+#include "contracts/spooler_query.h"
 #include "print_host.h"
 
 #include <array>
@@ -11,6 +12,8 @@
 
 namespace tessel::printsystem {
 namespace {
+
+using contracts::queryBuffer;
 
 constexpr std::size_t kDevModePublicSize = 220;
 constexpr std::size_t kCopiesOffset = 86, kFieldsOffset = 72;
@@ -65,16 +68,6 @@ std::string deliveryError(PsHandle printer) {
   std::string text(needed, '\0');
   if (needed && PsLastDeliveryErrorUtf8(printer, text.data(), needed, &needed)) text.resize(needed - 1);
   return text;
-}
-
-template <typename Query>
-std::vector<std::uint64_t> queryBuffer(Query query) {
-  uint32_t needed = 0;
-  query(nullptr, 0u, &needed);
-  if (needed == 0) return {};
-  std::vector<std::uint64_t> buffer((needed + 7) / 8);
-  if (!query(buffer.data(), static_cast<uint32_t>(buffer.size() * 8), &needed)) return {};
-  return buffer;
 }
 
 }  // namespace

@@ -72,11 +72,13 @@ bool setReadOnly(const fs::path& path, bool readOnly, std::string* error) {
   return true;
 }
 
-std::optional<std::vector<std::uint8_t>> readFile(const fs::path& path, std::string* error) {
-  return readFileReserving(path, nullptr, error);
-}
+namespace {
 
-std::optional<std::string> readTextFile(const fs::path& path, std::string* error) {
+// Reads a whole file straight into a buffer of its size (with room for
+// `capacityFor(size)` when given); a file that grows while it is read, or
+// reports no size, continues in steps.
+template <typename Buffer>
+std::optional<Buffer> readWhole(const fs::path& path, std::size_t (*capacityFor)(std::size_t), std::string* error) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     fail(error, "cannot open", path, errno);
@@ -85,45 +87,7 @@ std::optional<std::string> readTextFile(const fs::path& path, std::string* error
   struct stat st;
   std::size_t expected = 0;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) expected = static_cast<std::size_t>(st.st_size);
-  std::string out;
-  try {
-    out.resize(expected + 1);
-  } catch (const std::bad_alloc&) {
-    ::close(fd);
-    fail(error, "no memory to read", path, ENOMEM);
-    return std::nullopt;
-  }
-  std::size_t used = 0;
-  for (;;) {
-    if (used == out.size()) out.resize(out.size() + 65536);
-    const ssize_t n = ::read(fd, out.data() + used, out.size() - used);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail(error, "cannot read", path, errno);
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    used += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  out.resize(used);
-  return out;
-}
-
-std::optional<std::vector<std::uint8_t>> readFileReserving(const fs::path& path, std::size_t (*capacityFor)(std::size_t),
-                                                           std::string* error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    fail(error, "cannot open", path, errno);
-    return std::nullopt;
-  }
-  // Read straight into a buffer of the file's size; a file that grows while
-  // it is read (or reports no size) continues in steps.
-  struct stat st;
-  std::size_t expected = 0;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) expected = static_cast<std::size_t>(st.st_size);
-  std::vector<std::uint8_t> out;
+  Buffer out;
   try {
     out.reserve(std::max(expected, capacityFor ? capacityFor(expected) : expected));
     out.resize(expected + 1);  // one byte more shows the end without a second call
@@ -148,6 +112,21 @@ std::optional<std::vector<std::uint8_t>> readFileReserving(const fs::path& path,
   ::close(fd);
   out.resize(used);
   return out;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> readFile(const fs::path& path, std::string* error) {
+  return readWhole<std::vector<std::uint8_t>>(path, nullptr, error);
+}
+
+std::optional<std::string> readTextFile(const fs::path& path, std::string* error) {
+  return readWhole<std::string>(path, nullptr, error);
+}
+
+std::optional<std::vector<std::uint8_t>> readFileReserving(const fs::path& path, std::size_t (*capacityFor)(std::size_t),
+                                                           std::string* error) {
+  return readWhole<std::vector<std::uint8_t>>(path, capacityFor, error);
 }
 
 bool writeFileAtomic(const fs::path& path, std::span<const std::uint8_t> bytes, std::string* error) {
