@@ -297,6 +297,7 @@ int runTerminalTool(const std::vector<std::string>& args, std::ostream& out, std
     case StartupOutcome::BadArguments: return kExitUsage;
     case StartupOutcome::ResourcesMissing: return kExitNoResources;
     case StartupOutcome::AlreadyRunning: return kExitAlreadyRunning;
+    case StartupOutcome::CodePageUnsupported: return kExitCodePage;
   }
   if (!env.root) err << "note: TESSEL_ROOT names no system root; no printers and no driver folder\n";
 

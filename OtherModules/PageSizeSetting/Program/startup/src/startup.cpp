@@ -2,6 +2,8 @@
 
 #include "sizetool/command_line.h"
 
+#include "platform/code_page.h"
+
 namespace tessel::sizetool {
 namespace {
 
@@ -34,6 +36,13 @@ StartupOutcome startUp(std::string_view commandLine, const StartupEnvironment& e
   out.context.inches = selectInches(out.tokens, locale);
   out.decimalSeparator = locale.decimalSeparator.empty() ? '.' : locale.decimalSeparator[0];
   out.ansiCodePage = locale.ansiCodePage;
+  // Every paper name passes through the code page: one that cannot be
+  // converted would show an empty list as if there were no papers.
+  if (platform::iconvName(locale.ansiCodePage).empty()) {
+    show(env.boxes, "The system's ANSI code page " + std::to_string(locale.ansiCodePage) + " is not supported.",
+         "Paper Size Setting", MessageIcon::Error);
+    return StartupOutcome::CodePageUnsupported;
+  }
   if (env.root) out.paths.driverDirectory = env.root->driverSubdirectory();
 
   // 3. The resource library.

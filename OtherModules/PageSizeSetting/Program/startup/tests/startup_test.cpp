@@ -84,6 +84,17 @@ TEST_F(StartupTest, FixedMessagesBeforeResourcesExist) {
   EXPECT_EQ(boxes.shown()[1].icon, MessageIcon::Error);
 }
 
+TEST_F(StartupTest, CodePageTheSystemCannotConvertStopsWithAMessage) {
+  platform::Locale unknown;
+  unknown.ansiCodePage = 4242;
+  ASSERT_TRUE(root.setLocale(unknown));
+  Startup s;
+  EXPECT_EQ(startUp("Printer", env, s), StartupOutcome::CodePageUnsupported);
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(boxes.shown()[0].text, "The system's ANSI code page 4242 is not supported.");
+  EXPECT_EQ(boxes.shown()[0].icon, MessageIcon::Error);
+}
+
 TEST_F(StartupTest, SecondInstanceActivatesTheFirstSilently) {
   Startup first, second;
   ASSERT_EQ(startUp("Printer", env, first), StartupOutcome::Ready);

@@ -36,6 +36,7 @@ int runDialogTool(int argc, char** argv, const std::vector<std::string>& args) {
     case StartupOutcome::BadArguments: return kExitUsage;
     case StartupOutcome::ResourcesMissing: return kExitNoResources;
     case StartupOutcome::AlreadyRunning: return kExitAlreadyRunning;
+    case StartupOutcome::CodePageUnsupported: return kExitCodePage;
   }
   qtui::installToolkitTranslations(app, startup.resources->language());
   std::string missing;

@@ -58,10 +58,11 @@ struct Startup {
   std::vector<std::string> tokens;  // the whole command line, tokenized
 };
 
-enum class StartupOutcome { Ready, BadArguments, ResourcesMissing, AlreadyRunning };
+enum class StartupOutcome { Ready, BadArguments, ResourcesMissing, AlreadyRunning, CodePageUnsupported };
 
 // Runs the start-up steps in order; the fixed messages ("Bad Arguments.",
-// "Resource file not found.") go through env.boxes.
+// "Resource file not found.", an ANSI code page the system cannot convert)
+// go through env.boxes.
 StartupOutcome startUp(std::string_view commandLine, const StartupEnvironment& env, Startup& out);
 
 // The about box from the resources.
