@@ -205,7 +205,10 @@ TEST(JobIntegrity, SlowLinePrintsALongJobWhole) {
   const auto reference = referenceLabels(root, pages);
   ASSERT_EQ(reference.size(), pages.size());
   root.addPrinter(kPrinter, "USB001", {}, platform::kPrinterAttributeBidi);
-  EXPECT_TRUE(root.root().setPrinterData(kPrinter, "DeliveryTimeout", platform::TypedValue::ofDword(300), "Spooler"));
+  // The job takes about 6 s on this line, three times the time-out, which
+  // counts from the printer's last progress; the margin keeps a slow
+  // (sanitised, loaded) machine from stalling the emulator past it.
+  EXPECT_TRUE(root.root().setPrinterData(kPrinter, "DeliveryTimeout", platform::TypedValue::ofDword(2000), "Spooler"));
   emulator::Faults faults;
   faults.slowLineBaud = 1'000'000;
   auto printer = startPrinter(root, faults);
