@@ -58,14 +58,21 @@ std::string dotsText(int dots) {
   return buffer;
 }
 
+// Entered thousandths held far beyond any 16-bit result before they are
+// scaled, so the multiplication cannot overflow; the result saturates anyway.
+static std::int64_t boundedThousandths(const std::string& text, char separator) {
+  constexpr std::int64_t kBound = 1'000'000'000'000;
+  return std::clamp<std::int64_t>(scaledFromText(text, separator), -kBound, kBound);
+}
+
 int adjustmentDots(const std::string& text, const AdjustmentUnit& unit) {
-  const std::int64_t a = scaledFromText(text, unit.separator);
+  const std::int64_t a = boundedThousandths(text, unit.separator);
   const std::int64_t scaled = unit.inches ? a * unit.resolution : a * unit.resolution * 10 / 254;
   return saturate16(roundScaled(scaled, 3));
 }
 
 int tearTenths(const std::string& text, const AdjustmentUnit& unit) {
-  const std::int64_t a = scaledFromText(text, unit.separator);
+  const std::int64_t a = boundedThousandths(text, unit.separator);
   if (unit.inches) {
     const double x = static_cast<double>(a) / 100.0 * 25.4;
     return saturate16(static_cast<std::int64_t>(roundDecimals(x, 1) * 100.0) / 100);

@@ -67,6 +67,8 @@ TEST(AdjustmentItems, ApplyCommandsFromEnteredTexts) {
       {"-20", false, false, "-0128"},   // clamped for the length
       {"0.39", true, false, "+0079"},
       {"-5.91", true, true, "-0832"},
+      {"92233720368547758", true, true, "+0832"},  // digits beyond 64 bits scale without overflow
+      {"-92233720368547758", false, false, "-0128"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
