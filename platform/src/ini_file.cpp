@@ -213,12 +213,19 @@ std::int64_t parseProfileInt(std::string_view s) {
   return negative ? -magnitude : magnitude;
 }
 
+// A stored value as callers see it: unquoted, and ended by a NUL as a C
+// string is, so that whatever is read can always be written back.
+static std::string valueText(std::string_view raw) {
+  const std::string_view value = unquote(raw);
+  return std::string(value.substr(0, value.find('\0')));
+}
+
 std::optional<std::string> IniDocument::get(std::string_view section, std::string_view key) const {
   const Index::Section* found = index().find(section);
   if (!found) return std::nullopt;
   const auto it = found->keyByName.find(lowered(key));
   if (it == found->keyByName.end()) return std::nullopt;
-  return std::string(unquote(found->keys[it->second].value.in(text_)));
+  return valueText(found->keys[it->second].value.in(text_));
 }
 
 std::string IniDocument::getString(std::string_view section, std::string_view key, std::string_view fallback) const {
@@ -365,7 +372,7 @@ IniIndex::IniIndex(const IniDocument& doc) {
       auto [it, added] = sections_.try_emplace(lowered(line.name));
       current = added ? &it->second : nullptr;
     } else if (line.kind == Line::Kind::Key && current && !line.name.empty()) {
-      current->try_emplace(lowered(line.name), std::string(unquote(line.value)));
+      current->try_emplace(lowered(line.name), valueText(line.value));
     }
   });
 }

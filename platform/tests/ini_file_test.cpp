@@ -62,6 +62,11 @@ TEST(IniDocument, ReadsWithProfileSemantics) {
   EXPECT_EQ(doc.sectionNames(), (std::vector<std::string>{"Model", "Paper00"}));
   EXPECT_EQ(doc.keyNames("model"),
             (std::vector<std::string>{"nName", "Quoted", "Single", "Mismatched", "Hex", "Neg", "Word", "Empty"}));
+
+  // A NUL ends a value, as it ends a C string: what is read can be written back.
+  const std::string withNul("[S]\nk=ab\0cd\n", 12);
+  EXPECT_EQ(IniDocument(withNul).get("S", "k"), "ab");
+  EXPECT_EQ(IniIndex(IniDocument(withNul)).get("S", "k"), "ab");
 }
 
 TEST(IniDocument, LookUpsFollowEveryChangeAndCopy) {
