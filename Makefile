@@ -35,7 +35,7 @@ fuzz-build: deps $(SAN_BUILD)/build.ninja
 
 test-san: fuzz-build
 	ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS)
-	bash scripts/run-fuzzers.sh $(SAN_BUILD) $(CHECK_FUZZ_SECONDS)
+	FUZZ_SEED=1 bash scripts/run-fuzzers.sh $(SAN_BUILD) $(CHECK_FUZZ_SECONDS)
 
 check: test test-san
 

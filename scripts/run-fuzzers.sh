@@ -3,7 +3,8 @@
 # from its own corpus folder under the build plus the seeds kept in the source
 # tree (any folder named fuzz/seeds/NAME, NAME being the target without its
 # "fuzz_" prefix), and prints the executions. Fails when any target finds a
-# crash, a leak or a hang.
+# crash, a leak or a hang. FUZZ_SEED fixes libFuzzer's random seed, so that a
+# short run (as in `make check`) explores the same inputs on every machine.
 set -euo pipefail
 build=${1:?build folder}; seconds=${2:-30}
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,7 +20,9 @@ for f in "$build"/bin/fuzz_*; do
   while IFS= read -r seeds; do args+=("$seeds"); done < <(
     find "$source_dir" -path "$source_dir/build*" -prune -o -type d -path "*/fuzz/seeds/${name#fuzz_}" -print | sort)
   echo "== $name ($seconds s, ${#args[@]} corpus folders)"
-  if ! "$f" -max_total_time="$seconds" -timeout=30 -print_final_stats=1 "${args[@]}" >"$build/$name.log" 2>&1; then
+  seed=()
+  [ -n "${FUZZ_SEED:-}" ] && seed=(-seed="$FUZZ_SEED")
+  if ! "$f" "${seed[@]}" -max_total_time="$seconds" -timeout=30 -print_final_stats=1 "${args[@]}" >"$build/$name.log" 2>&1; then
     status=1; tail -40 "$build/$name.log"
     summary+=("$name: FAILED (log: $build/$name.log)")
     continue
