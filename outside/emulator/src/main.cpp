@@ -20,7 +20,7 @@ using tessel::emulator::ServerOptions;
 int usage(std::FILE* to = stderr) {
   std::fputs(
       "usage: tessel-printer [--root DIR] [--port NAME] [--state DIR] [--series-code N] [--model-code N]\n"
-      "                      [--model-name TEXT] [--fault SPEC]... [--idle MS] [--reset-time MS] [--head-order]\n"
+      "                      [--model-name TEXT] [--fault FAULT]... [--idle MS] [--reset-time MS] [--head-order]\n"
       "                      [--duration MS] [--quiet]\n"
       "       tessel-printer show [--root DIR] [--port NAME] [--state DIR]\n"
       "Plays the printer on the port (default USB001): a pseudo-terminal is mapped to the port in the\n"

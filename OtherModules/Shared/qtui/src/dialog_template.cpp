@@ -42,7 +42,7 @@ DialogBase dialogBase(const QFont& font) {
 
 namespace {
 
-bool focusable(const ControlSpec& c) {
+bool focusable(const ControlLayout& c) {
   switch (c.kind) {
     case ControlKind::Button:
     case ControlKind::DefaultButton:
@@ -54,27 +54,27 @@ bool focusable(const ControlSpec& c) {
   }
 }
 
-Qt::Alignment alignmentOf(const ControlSpec& c) {
+Qt::Alignment alignmentOf(const ControlLayout& c) {
   const Qt::Alignment across = c.alignRight ? Qt::AlignRight : c.centre ? Qt::AlignHCenter : Qt::AlignLeft;
   return across | Qt::AlignTop;
 }
 
 }  // namespace
 
-ControlMap buildDialog(QDialog& dialog, const DialogSpec& spec, const ImageLookup& images) {
+ControlMap buildDialog(QDialog& dialog, const DialogLayout& dialogLayout, const ImageLookup& images) {
   ControlMap map;
-  const QFont font = dialogFont(spec.font, spec.pointSize);
+  const QFont font = dialogFont(dialogLayout.font, dialogLayout.pointSize);
   dialog.setFont(font);
-  dialog.setWindowTitle(spec.caption);
+  dialog.setWindowTitle(dialogLayout.caption);
   map.base_ = dialogBase(font);
   const DialogBase& base = map.base_;
-  dialog.setFixedSize(base.toPixels(QRect(QPoint(0, 0), spec.size)).size());
+  dialog.setFixedSize(base.toPixels(QRect(QPoint(0, 0), dialogLayout.size)).size());
 
   QWidget* previous = nullptr;  // the control before, a spin's buddy
   std::vector<std::pair<QLabel*, std::size_t>> mnemonicLabels;
   std::vector<QWidget*> created;
-  for (std::size_t i = 0; i < spec.controls.size(); ++i) {
-    const ControlSpec& c = spec.controls[i];
+  for (std::size_t i = 0; i < dialogLayout.controls.size(); ++i) {
+    const ControlLayout& c = dialogLayout.controls[i];
     QRect r = base.toPixels(c.rect);
     QWidget* w = nullptr;
     switch (c.kind) {
@@ -187,15 +187,15 @@ ControlMap buildDialog(QDialog& dialog, const DialogSpec& spec, const ImageLooku
   }
   // A text's mnemonic moves the focus to the next control that takes it.
   for (const auto& [label, index] : mnemonicLabels) {
-    for (std::size_t j = index + 1; j < spec.controls.size(); ++j)
-      if (focusable(spec.controls[j])) {
+    for (std::size_t j = index + 1; j < dialogLayout.controls.size(); ++j)
+      if (focusable(dialogLayout.controls[j])) {
         label->setBuddy(created[j]);
         break;
       }
   }
   QWidget* last = nullptr;
   for (std::size_t i = 0; i < created.size(); ++i) {
-    if (!focusable(spec.controls[i])) continue;
+    if (!focusable(dialogLayout.controls[i])) continue;
     if (last) QWidget::setTabOrder(last, created[i]);
     last = created[i];
   }

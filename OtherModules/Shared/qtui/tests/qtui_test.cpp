@@ -23,16 +23,16 @@ class QtuiTest : public QObject {
   Q_OBJECT
 
  private:
-  static DialogSpec sample() {
-    DialogSpec spec{QStringLiteral("样例"), QSize(200, 100), QStringLiteral("宋体"), 9, {}};
-    auto add = [&](int id, ControlKind kind, QRect r, QString text = {}) -> ControlSpec& {
-      ControlSpec c;
+  static DialogLayout sample() {
+    DialogLayout dialogLayout{QStringLiteral("样例"), QSize(200, 100), QStringLiteral("宋体"), 9, {}};
+    auto add = [&](int id, ControlKind kind, QRect r, QString text = {}) -> ControlLayout& {
+      ControlLayout c;
       c.id = id;
       c.kind = kind;
       c.rect = r;
       c.text = std::move(text);
-      spec.controls.push_back(c);
-      return spec.controls.back();
+      dialogLayout.controls.push_back(c);
+      return dialogLayout.controls.back();
     };
     add(kNoId, ControlKind::Text, QRect(7, 7, 60, 8), QStringLiteral("宽度（&W）："));
     add(10, ControlKind::Edit, QRect(70, 5, 42, 14));
@@ -42,7 +42,7 @@ class QtuiTest : public QObject {
     add(13, ControlKind::Button, QRect(7, 60, 50, 14), QStringLiteral("隐藏")).hidden = true;
     add(1, ControlKind::DefaultButton, QRect(90, 80, 50, 14), QStringLiteral("确定"));
     add(2, ControlKind::Button, QRect(145, 80, 50, 14), QStringLiteral("取消"));
-    return spec;
+    return dialogLayout;
   }
 
   // Clicks the button with this role on the next modal box.

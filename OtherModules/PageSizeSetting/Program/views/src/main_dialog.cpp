@@ -6,7 +6,7 @@
 
 #include "platform/child_process.h"
 #include "sizetool/views/dialogs.h"
-#include "sizetool/views/template_spec.h"
+#include "sizetool/views/template_layout.h"
 
 namespace tessel::sizetool::views {
 namespace {

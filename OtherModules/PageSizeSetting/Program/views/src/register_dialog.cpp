@@ -3,7 +3,7 @@
 
 #include "sizetool/printer_port.h"
 #include "sizetool/views/dialogs.h"
-#include "sizetool/views/template_spec.h"
+#include "sizetool/views/template_layout.h"
 
 namespace tessel::sizetool::views {
 

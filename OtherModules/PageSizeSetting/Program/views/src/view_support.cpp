@@ -2,7 +2,7 @@
 // pictures.
 #include "qtui/toolkit.h"
 #include "sizetool/views/dialogs.h"
-#include "sizetool/views/template_spec.h"
+#include "sizetool/views/template_layout.h"
 
 namespace tessel::sizetool::views {
 

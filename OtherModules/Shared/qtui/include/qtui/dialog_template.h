@@ -24,7 +24,7 @@ enum class ControlKind { Text, Button, DefaultButton, Edit, ListBox, DropDownLis
 
 inline constexpr int kNoId = -1;
 
-struct ControlSpec {
+struct ControlLayout {
   int id = kNoId;
   ControlKind kind = ControlKind::Text;
   QRect rect;  // dialog units
@@ -35,12 +35,12 @@ struct ControlSpec {
   bool spinArrowKeys = false;   // up and down keys in the buddy step it
 };
 
-struct DialogSpec {
+struct DialogLayout {
   QString caption;
   QSize size;  // dialog units
   QString font;
   int pointSize = 9;
-  std::vector<ControlSpec> controls;
+  std::vector<ControlLayout> controls;
 };
 
 // Pixels per 4 horizontal and per 8 vertical dialog units.
@@ -70,7 +70,7 @@ class ControlMap {
   const DialogBase& base() const { return base_; }
 
  private:
-  friend ControlMap buildDialog(QDialog&, const DialogSpec&, const ImageLookup&);
+  friend ControlMap buildDialog(QDialog&, const DialogLayout&, const ImageLookup&);
   QHash<int, QWidget*> byId_;
   QHash<int, QRect> rects_;
   DialogBase base_;
@@ -79,6 +79,6 @@ class ControlMap {
 // Sets the dialog's caption, font and fixed size, and creates its controls
 // in template order (the tab order). Buttons 1 and 2 accept and reject
 // unless the caller connects them otherwise (the caller disconnects first).
-ControlMap buildDialog(QDialog& dialog, const DialogSpec& spec, const ImageLookup& images = {});
+ControlMap buildDialog(QDialog& dialog, const DialogLayout& dialogLayout, const ImageLookup& images = {});
 
 }  // namespace tessel::qtui

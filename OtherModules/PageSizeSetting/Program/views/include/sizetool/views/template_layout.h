@@ -9,7 +9,7 @@
 
 namespace tessel::sizetool::views {
 
-qtui::DialogSpec dialogSpec(const DialogTemplate& dialog);
+qtui::DialogLayout dialogLayout(const DialogTemplate& dialog);
 QImage imageOf(const Image& image);
 
 // Builds the template `id` into the dialog; its icons come from the same

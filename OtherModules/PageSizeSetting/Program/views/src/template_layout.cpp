@@ -1,15 +1,15 @@
-#include "sizetool/views/template_spec.h"
+#include "sizetool/views/template_layout.h"
 
 namespace tessel::sizetool::views {
 
-qtui::DialogSpec dialogSpec(const DialogTemplate& d) {
-  qtui::DialogSpec spec;
-  spec.caption = QString::fromStdString(d.caption);
-  spec.size = QSize(d.width, d.height);
-  spec.font = QString::fromStdString(d.font);
-  spec.pointSize = d.pointSize;
+qtui::DialogLayout dialogLayout(const DialogTemplate& d) {
+  qtui::DialogLayout layout;
+  layout.caption = QString::fromStdString(d.caption);
+  layout.size = QSize(d.width, d.height);
+  layout.font = QString::fromStdString(d.font);
+  layout.pointSize = d.pointSize;
   for (const auto& c : d.controls) {
-    qtui::ControlSpec s;
+    qtui::ControlLayout s;
     s.id = c.id;
     switch (c.kind) {
       case kResControlText: s.kind = qtui::ControlKind::Text; break;
@@ -36,9 +36,9 @@ qtui::DialogSpec dialogSpec(const DialogTemplate& d) {
     s.hscroll = c.style & kResStyleHScroll;
     s.spinAtBuddy = c.style & kResStyleSpinAlignRight;
     s.spinArrowKeys = c.style & kResStyleSpinArrowKeys;
-    spec.controls.push_back(s);
+    layout.controls.push_back(s);
   }
-  return spec;
+  return layout;
 }
 
 QImage imageOf(const Image& image) {
@@ -50,7 +50,7 @@ QImage imageOf(const Image& image) {
 qtui::ControlMap buildFromResources(QDialog& dialog, const Resources& resources, int id) {
   const DialogTemplate* t = resources.dialog(id);
   if (!t) return {};
-  return qtui::buildDialog(dialog, dialogSpec(*t), [&resources](int icon) {
+  return qtui::buildDialog(dialog, dialogLayout(*t), [&resources](int icon) {
     const Image* image = resources.icon(icon, 32);
     return image ? imageOf(*image) : QImage();
   });
