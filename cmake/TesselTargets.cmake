@@ -10,7 +10,7 @@ find_package(benchmark QUIET)
 function(tessel_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} tessel_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   # Two properties rather than one list: a list would be split at its ";".
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "TESSEL_BIN_DIR=${CMAKE_BINARY_DIR}/bin"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "../../platform/tests/temp_dir.h"
+#include "testsupport/temp_dir.h"
 #include "devcaps/capabilities.h"
 #include "devcaps/qmv74f.h"
 #include "devcaps/table_loader.h"

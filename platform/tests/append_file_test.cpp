@@ -4,7 +4,7 @@
 #include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/last_error.h"
-#include "temp_dir.h"
+#include "testsupport/temp_dir.h"
 
 namespace tessel::platform {
 namespace {

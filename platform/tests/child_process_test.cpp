@@ -4,7 +4,7 @@
 
 #include "platform/child_process.h"
 #include "platform/files.h"
-#include "temp_dir.h"
+#include "testsupport/temp_dir.h"
 
 namespace tessel::platform {
 namespace {

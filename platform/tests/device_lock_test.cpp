@@ -5,7 +5,7 @@
 
 #include "platform/child_process.h"
 #include "platform/device_lock.h"
-#include "temp_dir.h"
+#include "testsupport/temp_dir.h"
 
 namespace tessel::platform {
 namespace {

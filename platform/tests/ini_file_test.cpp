@@ -2,7 +2,7 @@
 
 #include "platform/files.h"
 #include "platform/ini_file.h"
-#include "temp_dir.h"
+#include "testsupport/temp_dir.h"
 
 namespace tessel::platform {
 namespace {

@@ -9,7 +9,7 @@
 #include "platform/ini_file.h"
 #include "platform/safe_names.h"
 #include "platform/system_root.h"
-#include "temp_dir.h"
+#include "testsupport/temp_dir.h"
 
 namespace tessel::platform {
 namespace {

@@ -8,7 +8,7 @@
 #include "platform/pseudo_terminal.h"
 #include "platform/serial_port.h"
 #include "platform/system_root.h"
-#include "temp_dir.h"
+#include "testsupport/temp_dir.h"
 
 namespace tessel::platform {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "temp_dir.h"
+#include "testsupport/temp_dir.h"
 
 namespace tessel::platform {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "../../../platform/tests/temp_dir.h"
+#include "testsupport/temp_dir.h"
 #include "driver/printlog/csv_line.h"
 #include "driver/printlog/print_log.h"
 #include "platform/append_file.h"

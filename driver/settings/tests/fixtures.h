@@ -16,7 +16,7 @@
 #include "platform/code_page.h"
 #include "platform/files.h"
 #include "platform/system_root.h"
-#include "temp_dir.h"
+#include "testsupport/temp_dir.h"
 
 namespace tessel::testing {
 

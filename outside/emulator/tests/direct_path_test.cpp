@@ -6,15 +6,15 @@
 #include <chrono>
 #include <thread>
 
-#include "../../../platform/tests/temp_dir.h"
+#include "testsupport/temp_dir.h"
 #include "driver/output/output_channel.h"
 #include "emulator/port_server.h"
 #include "contracts/port_monitor.h"
 #include "platform/environment.h"
 #include "platform/shared_library.h"
 #include "printer_decoder/command_stream_decoder.h"
-#include "label_png.h"
-#include "test_streams.h"
+#include "testsupport/label_png.h"
+#include "testsupport/test_streams.h"
 
 namespace tessel::emulator {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "test_streams.h"
+#include "testsupport/test_streams.h"
 
 namespace tessel::emulator {
 namespace {

@@ -7,11 +7,11 @@
 #include <sstream>
 #include <thread>
 
-#include "../../../platform/tests/temp_dir.h"
+#include "testsupport/temp_dir.h"
 #include "platform/files.h"
 #include "platform/serial_port.h"
-#include "label_png.h"
-#include "test_streams.h"
+#include "testsupport/label_png.h"
+#include "testsupport/test_streams.h"
 
 namespace tessel::emulator {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "../../../platform/tests/temp_dir.h"
+#include "testsupport/temp_dir.h"
 #include "platform/files.h"
 #include "platform/ini_file.h"
-#include "test_streams.h"
+#include "testsupport/test_streams.h"
 
 namespace tessel::emulator {
 namespace {

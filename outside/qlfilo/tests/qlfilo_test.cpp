@@ -6,7 +6,7 @@
 #include <chrono>
 #include <vector>
 
-#include "../../../platform/tests/temp_dir.h"
+#include "testsupport/temp_dir.h"
 #include "emulator/port_server.h"
 #include "platform/last_error.h"
 

@@ -6,7 +6,7 @@
 
 #include <random>
 
-#include "../../../../platform/tests/temp_dir.h"
+#include "testsupport/temp_dir.h"
 #include "common/byte_writer.h"
 #include "driver/printlog/label_image.h"
 #include "driver/printlog/log_paths.h"

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "emulator_rig.h"
+#include "testsupport/emulator_rig.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "terminal_mode.h"

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "temp_dir.h"
+#include "testsupport/temp_dir.h"
 
 namespace tessel::utility {
 namespace {

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "platform/ini_file.h"
-#include "temp_dir.h"
+#include "testsupport/temp_dir.h"
 #include "utility/number_text.h"
 
 namespace tessel::utility {

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "../../../../PortLayer/tests/emulator_rig.h"
+#include "testsupport/emulator_rig.h"
 #include <csignal>
 
 #include "platform/child_process.h"

@@ -7,7 +7,7 @@
 #include <map>
 
 #include "platform/files.h"
-#include "temp_dir.h"
+#include "testsupport/temp_dir.h"
 #include "utility/adjustment_session.h"
 #include "utility/bluetooth_session.h"
 #include "utility/main_session.h"

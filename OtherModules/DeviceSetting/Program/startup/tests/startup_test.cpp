@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "platform/files.h"
-#include "temp_dir.h"
+#include "testsupport/temp_dir.h"
 
 namespace tessel::utility {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "platform/files.h"
 #include "platform/system_root.h"
-#include "temp_dir.h"
+#include "testsupport/temp_dir.h"
 
 namespace tessel::sizetool::testing {
 

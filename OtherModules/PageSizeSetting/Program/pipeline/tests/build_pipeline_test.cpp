@@ -5,7 +5,7 @@
 
 #include "platform/files.h"
 #include "sizetool/build_pipeline.h"
-#include "temp_dir.h"
+#include "testsupport/temp_dir.h"
 
 namespace tessel::sizetool {
 namespace {

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <thread>
 
-#include "../../../../PortLayer/tests/emulator_rig.h"
-#include "../../../../../outside/emulator/tests/test_streams.h"
+#include "testsupport/emulator_rig.h"
+#include "testsupport/test_streams.h"
 #include "sizetool/printer_port.h"
 
 namespace tessel::sizetool {

@@ -4,7 +4,7 @@
 
 #include "platform/files.h"
 #include "sizetool/startup.h"
-#include "temp_dir.h"
+#include "testsupport/temp_dir.h"
 
 namespace tessel::sizetool {
 namespace {

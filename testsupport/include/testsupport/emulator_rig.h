@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "../../../platform/tests/temp_dir.h"
+#include "testsupport/temp_dir.h"
 #include "emulator/port_server.h"
 #include "platform/system_root.h"
 

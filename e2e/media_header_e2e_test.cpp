@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/settings/device_settings.h"
-#include "e2e_root.h"
+#include "testsupport/e2e_root.h"
 #include "platform/child_process.h"
 #include "printer_decoder/command_stream_decoder.h"
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "common/byte_writer.h"
-#include "e2e_root.h"
+#include "testsupport/e2e_root.h"
 #include "printer_decoder/command_stream_decoder.h"
 
 namespace fs = std::filesystem;

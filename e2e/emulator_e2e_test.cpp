@@ -6,8 +6,8 @@
 #include <chrono>
 #include <thread>
 
-#include "../emulator/tests/label_png.h"
-#include "e2e_root.h"
+#include "testsupport/label_png.h"
+#include "testsupport/e2e_root.h"
 #include "emulator/port_server.h"
 #include "printer_decoder/command_stream_decoder.h"
 
