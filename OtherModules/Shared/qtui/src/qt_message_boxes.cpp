@@ -1,6 +1,9 @@
 #include "qtui/qt_message_boxes.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
+#include <QMetaObject>
+#include <QThread>
 
 namespace tessel::qtui {
 
@@ -9,6 +12,14 @@ using platform::MessageButtons;
 using platform::MessageIcon;
 
 platform::MessageAnswer QtMessageBoxes::show(const platform::MessageBoxRequest& request) {
+  // A session working off the UI thread (runBusy) asks from its worker: the
+  // box is shown by the UI thread while the worker waits for the answer.
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app && QThread::currentThread() != app->thread()) {
+    MessageAnswer answer = MessageAnswer::Cancel;
+    QMetaObject::invokeMethod(app, [&] { answer = show(request); }, Qt::BlockingQueuedConnection);
+    return answer;
+  }
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   switch (request.icon) {
     case MessageIcon::None: break;

@@ -11,6 +11,10 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <atomic>
+#include <stdexcept>
+
+#include "qtui/busy_call.h"
 #include "qtui/dialog_template.h"
 #include "qtui/qt_message_boxes.h"
 #include "qtui/spin_arrows.h"
@@ -111,6 +115,37 @@ class QtuiTest : public QObject {
     answerNextBox(QMessageBox::Ok);
     QCOMPARE(boxes.show({"完成", "标题", platform::MessageIcon::Information, platform::MessageButtons::Ok}),
              platform::MessageAnswer::Ok);
+  }
+
+  void busyWorkRunsOffTheWindowWithItsMessageBoxesOnTheUiThread() {
+    QDialog window;
+    window.show();
+    QtMessageBoxes boxes(&window);
+    std::atomic<bool> disabledMeanwhile{false};
+    QThread* workerThread = nullptr;
+    // The box appears once the worker asks; answer it when it is there.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        poll.stop();
+        box->button(QMessageBox::Yes)->click();
+      }
+    });
+    poll.start(5);
+    const int result = runBusy(&window, [&] {
+      workerThread = QThread::currentThread();
+      disabledMeanwhile = !window.isEnabled();
+      const auto answer =
+          boxes.show({"Reset?", "Title", platform::MessageIcon::Warning, platform::MessageButtons::YesNo});
+      return answer == platform::MessageAnswer::Yes ? 7 : 0;
+    });
+    QCOMPARE(result, 7);
+    QVERIFY(disabledMeanwhile);
+    QVERIFY(workerThread != QThread::currentThread());
+    QVERIFY(window.isEnabled());
+    // A failing exchange reaches the caller and leaves the window usable.
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, runBusy(&window, [] { throw std::runtime_error("port gone"); }));
+    QVERIFY(window.isEnabled());
   }
 
   void topLeftColourIsTransparentAndScreensAreSaved() {

@@ -6,7 +6,7 @@
 
 #include "qtui/spin_arrows.h"
 #include "sizetool/views/dialogs.h"
-#include "sizetool/views/template_layout.h"
+#include "qtui/resource_dialogs.h"
 
 namespace tessel::sizetool::views {
 namespace {
@@ -30,7 +30,7 @@ CAdvanceDlg::CAdvanceDlg(const Startup& startup, PaperSession& session, QWidget*
       session_(session),
       form_(session.list().working, startup.context.inches, startup.decimalSeparator),
       pictures_(*startup.resources) {
-  controls_ = buildFromResources(*this, *startup.resources, 134);
+  controls_ = qtui::buildFromResources(*this, *startup.resources, 134);
   const QString hint = QString::fromStdString(form_.shiftHint());
   controls_.get<QLabel>(1045)->setText(hint);
   controls_.get<QLabel>(1046)->setText(hint);

@@ -6,7 +6,7 @@
 
 #include "qtui/spin_arrows.h"
 #include "sizetool/views/dialogs.h"
-#include "sizetool/views/template_layout.h"
+#include "qtui/resource_dialogs.h"
 
 namespace tessel::sizetool::views {
 namespace {
@@ -40,7 +40,7 @@ CNewLabelDlg::CNewLabelDlg(const Startup& startup, PaperSession& session, const 
             startup.ansiCodePage),
       pictures_(*startup.resources) {
   const Resources& res = *startup.resources;
-  controls_ = buildFromResources(*this, res, 129);
+  controls_ = qtui::buildFromResources(*this, res, 129);
   setWindowTitle(QString::fromStdString(res.string(form_.captionString())));
   controls_.widget(1046)->setVisible(editMode);
 

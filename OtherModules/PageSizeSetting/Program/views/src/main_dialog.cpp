@@ -6,7 +6,7 @@
 
 #include "platform/child_process.h"
 #include "sizetool/views/dialogs.h"
-#include "sizetool/views/template_layout.h"
+#include "qtui/resource_dialogs.h"
 
 namespace tessel::sizetool::views {
 namespace {
@@ -14,30 +14,21 @@ namespace {
 constexpr int kList = 1000, kNew = 1001, kEdit = 1002, kDelete = 1003, kExport = 1004, kImport = 1005,
               kRegister = 1013, kSaveCommand = 1014, kExit = 1;
 
-// "文本文件（*.txt）|*.txt|所有文件（*.*）|*.*||" as Qt's filter list.
-QString qtFilter(const std::string& filter) {
-  const QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
-  QStringList out;
-  for (int i = 0; i + 1 < parts.size(); i += 2)
-    if (!parts[i].isEmpty()) out << parts[i] + QStringLiteral(" (") + QString(parts[i + 1]).replace(';', ' ') + ')';
-  return out.join(QStringLiteral(";;"));
-}
-
 }  // namespace
 
 CRadediroDlg::CRadediroDlg(const Startup& startup, PaperSession& session, QWidget* parent)
     : QDialog(parent), startup_(startup), session_(session) {
   const Resources& res = *startup.resources;
-  controls_ = buildFromResources(*this, res, 102);
+  controls_ = qtui::buildFromResources(*this, res, 102);
   setWindowTitle(QString::fromStdString(res.string(100)));
-  if (const Image* icon = res.icon(128, 32)) setWindowIcon(QPixmap::fromImage(imageOf(*icon)));
+  if (const Image* icon = res.icon(128, 32)) setWindowIcon(QPixmap::fromImage(qtui::imageOf(*icon)));
 
   chooseFolder = [this, &res] {
     return QFileDialog::getExistingDirectory(this, QString::fromStdString(res.string(301)), QString(),
                                              QFileDialog::ShowDirsOnly);
   };
   chooseImportFile = [this, &res] {
-    QFileDialog dialog(this, QString::fromStdString(res.string(302)), QString(), qtFilter(res.string(311)));
+    QFileDialog dialog(this, QString::fromStdString(res.string(302)), QString(), qtui::fileDialogFilter(res.string(311)));
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QStringLiteral("txt"));
     return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
@@ -45,7 +36,7 @@ CRadediroDlg::CRadediroDlg(const Startup& startup, PaperSession& session, QWidge
   };
 
   chooseCommandFile = [this, &res] {
-    QFileDialog dialog(this, QString::fromStdString(res.string(2100)), QString(), qtFilter(res.string(2110)));
+    QFileDialog dialog(this, QString::fromStdString(res.string(2100)), QString(), qtui::fileDialogFilter(res.string(2110)));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("bin"));
     dialog.selectFile(QString::fromStdString(platform::currentProgramPath().stem().string()));
@@ -142,7 +133,7 @@ void CRadediroDlg::onImport() {
 
 void CRadediroDlg::showAbout() {
   QDialog dialog(this);
-  const qtui::ControlMap controls = buildFromResources(dialog, *startup_.resources, 100);
+  const qtui::ControlMap controls = qtui::buildFromResources(dialog, *startup_.resources, 100);
   if (auto* version = controls.get<QLabel>(1048))
     version->setText(QString::fromStdString(aboutBox(*startup_.resources).versionLine));
   runAbout(dialog);

@@ -3,14 +3,14 @@
 
 #include "sizetool/printer_port.h"
 #include "sizetool/views/dialogs.h"
-#include "sizetool/views/template_layout.h"
+#include "qtui/resource_dialogs.h"
 
 namespace tessel::sizetool::views {
 
 CRegPaperDlg::CRegPaperDlg(const Startup& startup, PaperSession& session, std::filesystem::path dataFile,
                            const QString& paperName, QWidget* parent)
     : QDialog(parent), startup_(startup), session_(session), dataFile_(std::move(dataFile)) {
-  controls_ = buildFromResources(*this, *startup.resources, 145);
+  controls_ = qtui::buildFromResources(*this, *startup.resources, 145);
   controls_.get<QLabel>(1058)->setText(QString::fromStdString(startup.context.printerName));
   controls_.get<QLabel>(1057)->setText(paperName);
   auto* run = controls_.get<QPushButton>(1);

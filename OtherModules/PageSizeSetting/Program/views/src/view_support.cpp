@@ -2,7 +2,7 @@
 // pictures.
 #include "qtui/toolkit.h"
 #include "sizetool/views/dialogs.h"
-#include "sizetool/views/template_layout.h"
+#include "qtui/resource_dialogs.h"
 
 namespace tessel::sizetool::views {
 
@@ -30,7 +30,7 @@ const QPixmap& Pictures::get(int id) {
   auto it = cache_.find(id);
   if (it == cache_.end()) {
     const Image* image = resources_.bitmap(id);
-    it = cache_.insert(id, image ? qtui::transparentPixmap(imageOf(*image)) : QPixmap());
+    it = cache_.insert(id, image ? qtui::transparentPixmap(qtui::imageOf(*image)) : QPixmap());
   }
   return *it;
 }
