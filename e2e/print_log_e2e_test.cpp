@@ -8,32 +8,15 @@
 #include "common/byte_writer.h"
 #include "testsupport/e2e_root.h"
 #include "printer_decoder/command_stream_decoder.h"
+#include "testsupport/log_bitmap.h"
 
 namespace fs = std::filesystem;
 
 namespace tessel::e2e {
 namespace {
 
-struct Bitmap {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> bytes;
-  // Bottom-up rows of 104 bytes after the 62-byte headers; index 1 is black.
-  bool black(int x, int y) const {
-    const std::size_t row = 62 + static_cast<std::size_t>(height - 1 - y) * 104;
-    return (bytes[row + x / 8] >> (7 - x % 8)) & 1;
-  }
-};
-
-Bitmap readBitmap(const fs::path& path) {
-  Bitmap b;
-  const auto bytes = platform::readFile(path);
-  if (!bytes || bytes->size() < 62) return b;
-  b.bytes = *bytes;
-  b.width = static_cast<int>(loadU32(b.bytes, 18));
-  b.height = static_cast<int>(loadU32(b.bytes, 22));
-  if (b.bytes.size() != 62 + static_cast<std::size_t>(b.height) * 104) b.width = b.height = 0;
-  return b;
-}
+using Bitmap = testing::LogBitmap;
+constexpr auto readBitmap = testing::readLogBitmap;
 
 std::vector<fs::path> filesEndingIn(const fs::path& folder, const std::string& ending) {
   std::vector<fs::path> found;

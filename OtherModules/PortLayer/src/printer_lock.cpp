@@ -1,5 +1,7 @@
 #include "portlayer/printer_lock.h"
 
+#include "portlayer/port_environment.h"
+
 #include "platform/serial_port.h"
 
 namespace tessel::portlayer {
@@ -25,6 +27,17 @@ LockOutcome lockPrinterPort(const platform::SystemRoot& root, std::string_view p
   }
   if (error) *error = why;
   return LockOutcome::Failed;
+}
+
+bool holdPrinterPort(const PortEnvironment& env, std::string_view portName,
+                     std::unique_ptr<platform::DeviceLock>& held, std::string& error) {
+  if (held) return true;
+  const auto root = env.rootInUse();
+  if (!root) {
+    error = "no system root for the port " + std::string(portName);
+    return false;
+  }
+  return lockPrinterPort(*root, portName, env.busyWaitMs, held, &error) == LockOutcome::Acquired;
 }
 
 }  // namespace tessel::portlayer

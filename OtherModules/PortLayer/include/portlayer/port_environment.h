@@ -20,4 +20,10 @@ struct PortEnvironment {
   std::optional<platform::SystemRoot> rootInUse() const { return root ? root : platform::SystemRoot::fromEnvironment(); }
 };
 
+// A session's hold on its printer: takes the lock of `portName` in the
+// environment's root unless `held` already has it. False, with `error`
+// saying why ("printer busy" among them), when it cannot be had.
+bool holdPrinterPort(const PortEnvironment& env, std::string_view portName,
+                     std::unique_ptr<platform::DeviceLock>& held, std::string& error);
+
 }  // namespace tessel::portlayer

@@ -14,6 +14,7 @@
 #include "driver/render/raster_pipeline.h"
 #include "platform/files.h"
 #include "printer_decoder/command_stream_decoder.h"
+#include "testsupport/log_bitmap.h"
 
 namespace fs = std::filesystem;
 
@@ -22,25 +23,8 @@ namespace {
 
 constexpr std::size_t kMonitorJobHeaderBytes = 58;
 
-struct Bitmap {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> bytes;
-  // Bottom-up rows of 104 bytes; palette index 1 is black.
-  bool black(int x, int y) const {
-    const std::size_t row = 62 + static_cast<std::size_t>(height - 1 - y) * 104;
-    return (bytes[row + x / 8] >> (7 - x % 8)) & 1;
-  }
-};
-
-Bitmap readBitmap(const fs::path& path) {
-  Bitmap b;
-  const auto bytes = platform::readFile(path);
-  if (!bytes || bytes->size() < 62) return b;
-  b.bytes = *bytes;
-  b.width = static_cast<int>(loadU32(b.bytes, 18));
-  b.height = static_cast<int>(loadU32(b.bytes, 22));
-  return b;
-}
+using Bitmap = testing::LogBitmap;
+constexpr auto readBitmap = testing::readLogBitmap;
 
 struct Variant {
   const char* name;

@@ -20,14 +20,8 @@ bool CPort::fail(std::string why) {
 }
 
 bool CPort::lockSession() {
-  if (lock_) return true;
-  const auto root = env_.rootInUse();
-  if (!root) return fail("no system root for the port " + narrowPortName_);
   std::string why;
-  if (portlayer::lockPrinterPort(*root, narrowPortName_, env_.busyWaitMs, lock_, &why) !=
-      portlayer::LockOutcome::Acquired)
-    return fail(why);
-  return true;
+  return portlayer::holdPrinterPort(env_, narrowPortName_, lock_, why) || fail(why);
 }
 
 std::unique_ptr<CPort> CreatePort(std::u16string_view printerName, std::u16string_view portName,

@@ -47,14 +47,8 @@ void PrinterPort::Classify(std::u16string_view printerName) {
 }
 
 bool PrinterPort::lock() {
-  if (lock_) return true;
-  const auto root = env_.rootInUse();
-  if (!root) return fail("no system root for the port " + narrowPortName_);
   std::string why;
-  if (portlayer::lockPrinterPort(*root, narrowPortName_, env_.busyWaitMs, lock_, &why) !=
-      portlayer::LockOutcome::Acquired)
-    return fail(why);
-  return true;
+  return portlayer::holdPrinterPort(env_, narrowPortName_, lock_, why) || fail(why);
 }
 
 bool PrinterPort::OpenSerial() {

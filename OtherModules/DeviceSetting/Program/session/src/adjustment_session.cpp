@@ -1,5 +1,6 @@
 #include "utility/adjustment_session.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -20,6 +21,24 @@ constexpr int kAppliedPauseMs = 500;
 constexpr int kAfterCloseMs = 2000;
 
 std::string defaultText(const AdjustmentUnit& u) { return u.inches ? formatFixed(0, 2, u.separator) : formatFixed(0, 1, u.separator); }
+
+using Items = std::array<std::unique_ptr<CEditItem>, 3>;
+
+// Every item asks the printer for its value; false at the first that fails.
+bool queryAll(Items& items, ItemPort& port) {
+  for (auto& item : items)
+    if (!item->Query(&port)) return false;
+  return true;
+}
+
+// The values read are shown, and the printer is switched back to the mode
+// that takes print data; false when that switch cannot be sent.
+bool showAndSwitchBack(Items& items, CPort& port, platform::Clock& clock) {
+  for (auto& item : items) item->ShowValue();
+  if (!port.Write(cmd::kSelectCommand.data(), cmd::kSelectCommand.size())) return false;
+  clock.sleepMs(kAfterCloseMs);
+  return true;
+}
 
 }  // namespace
 
@@ -142,18 +161,8 @@ bool AdjustmentSession::read() {
   int result = 3072;
   auto channel = openChannel(result, 3073);
   if (channel) {
-    for (auto& item : items)
-      if (!item->Query(channel->items.get())) {
-        result = 3073;
-        break;
-      }
-    if (result == 3072) {
-      for (auto& item : items) item->ShowValue();
-      if (channel->port->Write(cmd::kSelectCommand.data(), cmd::kSelectCommand.size()))
-        ctx_.clockInUse().sleepMs(kAfterCloseMs);
-      else
-        result = 3073;
-    }
+    if (!queryAll(items, *channel->items) || !showAndSwitchBack(items, *channel->port, ctx_.clockInUse()))
+      result = 3073;
     closeChannel(channel);
   }
   ctx_.message(result, result == 3072 ? MessageIcon::Information : MessageIcon::Error);
@@ -194,21 +203,9 @@ bool AdjustmentSession::apply() {
       }
     if (result == 3150) {
       ctx_.clockInUse().sleepMs(kAppliedPauseMs);
-      for (auto& item : items)
-        if (!item->Query(channel->items.get())) {
-          result = 3073;
-          break;
-        }
-    }
-    if (result == 3150)
-      for (auto& item : items)
-        if (!item->IsSettled()) result = 3073;
-    if (result == 3150) {
-      for (auto& item : items) item->ShowValue();
-      if (channel->port->Write(cmd::kSelectCommand.data(), cmd::kSelectCommand.size()))
-        ctx_.clockInUse().sleepMs(kAfterCloseMs);
-      else
-        result = 3073;
+      const bool settled = queryAll(items, *channel->items) &&
+                           std::all_of(items.begin(), items.end(), [](const auto& item) { return item->IsSettled(); });
+      if (!settled || !showAndSwitchBack(items, *channel->port, ctx_.clockInUse())) result = 3073;
     }
     closeChannel(channel);
   }

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "platform/files.h"
-#include "testsupport/temp_dir.h"
+#include "testsupport/program_machine.h"
 
 namespace tessel::utility {
 namespace {
@@ -15,28 +15,15 @@ using platform::MessageIcon;
 
 // A machine with one printer and a program folder holding the resource
 // library under the program's own name.
-class UtilityStartup : public ::testing::Test {
+class UtilityStartup : public testing::ProgramMachine {
  protected:
   void SetUp() override {
-    ::setenv("TESSEL_ROOT", (dir / "root").c_str(), 1);  // the lock folder
-    ASSERT_TRUE(root.initialise());
-    platform::PrinterInfo printer;
-    printer.name = "Halvard Tessel-730";
-    printer.port = "USB001";
-    ASSERT_TRUE(root.addPrinter(printer));
-    fs::create_directories(dir / "prog");
-    const char* bin = std::getenv("TESSEL_BIN_DIR");  // set by ctest
-    ASSERT_NE(bin, nullptr);
-    ASSERT_TRUE(platform::copyFile(fs::path(bin) / "QMV73ut.so", dir / "prog" / "QMV73ut.so"));
-    env.programPath = dir / "prog" / "QMV73ut";
+    ProgramMachine::SetUp();
+    env.programPath = installProgram("prog", "QMV73ut.so", "QMV73ut");
     env.root = root;
     env.boxes = &boxes;
   }
-  void TearDown() override { ::unsetenv("TESSEL_ROOT"); }
 
-  testing::TempDir dir;
-  platform::SystemRoot root{dir / "root"};
-  platform::RecordingMessageBoxes boxes;
   StartupEnvironment env;
 };
 

@@ -4,7 +4,7 @@
 
 #include "platform/files.h"
 #include "sizetool/startup.h"
-#include "testsupport/temp_dir.h"
+#include "testsupport/program_machine.h"
 
 namespace tessel::sizetool {
 namespace {
@@ -14,28 +14,16 @@ using platform::MessageIcon;
 
 // A machine with one printer, and a tool folder holding the resource
 // library under the name the prefix asks for.
-class StartupTest : public ::testing::Test {
+class StartupTest : public testing::ProgramMachine {
  protected:
   void SetUp() override {
-    ::setenv("TESSEL_ROOT", (dir / "root").c_str(), 1);  // the lock folder
-    ASSERT_TRUE(root.initialise());
-    platform::PrinterInfo printer;
-    printer.name = "Halvard Tessel-730";
-    printer.port = "USB001";
-    ASSERT_TRUE(root.addPrinter(printer));
-    fs::create_directories(dir / "tool");
-    const char* bin = std::getenv("TESSEL_BIN_DIR");
-    ASSERT_TRUE(platform::copyFile(fs::path(bin) / "QMV73ct.so", dir / "tool" / "QMV73ct.so"));
-    env.programPath = dir / "tool" / "QMV73ps";
+    ProgramMachine::SetUp();
+    env.programPath = installProgram("tool", "QMV73ct.so", "QMV73ps");
     env.root = root;
     env.boxes = &boxes;
     env.activateWindow = [this](const std::string& title) { activated.push_back(title); };
   }
-  void TearDown() override { ::unsetenv("TESSEL_ROOT"); }
 
-  testing::TempDir dir;
-  platform::SystemRoot root{dir / "root"};
-  platform::RecordingMessageBoxes boxes;
   StartupEnvironment env;
   std::vector<std::string> activated;
 };
