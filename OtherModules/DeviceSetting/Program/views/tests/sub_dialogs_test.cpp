@@ -349,9 +349,12 @@ class SubDialogsTest : public QObject {
     c.get<QComboBox>(1085)->setCurrentIndex(1);
     c.get<QCheckBox>(1106)->setChecked(true);
     c.get<QLineEdit>(1086)->setText("Ab12");
-    bool onUiThread = false, usable = false;
+    bool onUiThread = false, usable = false, busy = false;
     d.runConfirmation = [&](CPinConfDlg& confirm) {
       confirm.show();
+      // Asked while the exchange waits off the UI thread behind the
+      // disabled dialog, and answered on the UI thread.
+      busy = !d.isEnabled();
       onUiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
       usable = confirm.isEnabled() && confirm.field()->isEnabled();
       [&] { QCOMPARE(confirm.field()->echoMode(), QLineEdit::Password); }();
@@ -361,7 +364,7 @@ class SubDialogsTest : public QObject {
       return confirm.result();
     };
     QTest::mouseClick(c.get<QPushButton>(1088), Qt::LeftButton);
-    QVERIFY(onUiThread);
+    QVERIFY(busy && onUiThread);
     QVERIFY(usable);
     QCOMPARE(m.shown(), std::vector<int>{3150});
     QCOMPARE(int(m.printer().bluetooth.pinMode), 2);
