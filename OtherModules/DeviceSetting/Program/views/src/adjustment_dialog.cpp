@@ -72,7 +72,9 @@ void CAdjustmentDlg::showTexts() {
 }
 
 bool CAdjustmentDlg::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::FocusOut)
+  // While an exchange runs the session belongs to it (the disabled window
+  // gives up its focus then, too).
+  if (event->type() == QEvent::FocusOut && isEnabled())
     for (AdjustmentField f : kFields)
       if (watched == field(f)) correctOnLeave(f);
   return QDialog::eventFilter(watched, event);
