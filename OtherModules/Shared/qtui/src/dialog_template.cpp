@@ -101,6 +101,7 @@ ControlMap buildDialog(QDialog& dialog, const DialogLayout& dialogLayout, const 
       case ControlKind::Edit: {
         auto* edit = new QLineEdit(&dialog);
         edit->setFrame(true);
+        if (c.alignRight) edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         w = edit;
         break;
       }

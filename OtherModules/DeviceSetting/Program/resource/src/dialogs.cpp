@@ -94,15 +94,15 @@ const ControlEntry kPinConfirm[] = {
 
 const ControlEntry kAdjustment[] = {
     {N, Text, 7, 12, 90, 8, 0, {"宽度调整(&W)：", "&Width adjustment:"}, 0},
-    {1118, Edit, 100, 9, 40, 14, Right, {"", ""}, 0},
+    {1118, Edit, 100, 9, 50, 14, Right, {"", ""}, 0},
     {1124, Spin, 140, 9, 10, 14, SpinStyle, {"", ""}, 0},
     {1127, Text, 154, 12, 14, 8, 0, {"mm", "mm"}, 0},
     {N, Text, 7, 32, 90, 8, 0, {"长度调整(&L)：", "&Length adjustment:"}, 0},
-    {1119, Edit, 100, 29, 40, 14, Right, {"", ""}, 0},
+    {1119, Edit, 100, 29, 50, 14, Right, {"", ""}, 0},
     {1125, Spin, 140, 29, 10, 14, SpinStyle, {"", ""}, 0},
     {1128, Text, 154, 32, 14, 8, 0, {"mm", "mm"}, 0},
     {N, Text, 7, 52, 90, 8, 0, {"撕纸位置调整(&T)：", "&Tear-off adjustment:"}, 0},
-    {1120, Edit, 100, 49, 40, 14, Right, {"", ""}, 0},
+    {1120, Edit, 100, 49, 50, 14, Right, {"", ""}, 0},
     {1126, Spin, 140, 49, 10, 14, SpinStyle, {"", ""}, 0},
     {1129, Text, 154, 52, 14, 8, 0, {"mm", "mm"}, 0},
     {1112, Button, 7, 76, 50, 14, 0, {"读取(&R)", "&Read"}, 0},

@@ -179,6 +179,7 @@ std::string AdjustmentSession::rangeMessage(AdjustmentField f) const {
 }
 
 bool AdjustmentSession::apply() {
+  invalid_ = 0;  // only the field that fails this check
   auto items = makeItems();
   for (std::size_t f = 0; f < 3; ++f) {
     const auto field = static_cast<AdjustmentField>(f);

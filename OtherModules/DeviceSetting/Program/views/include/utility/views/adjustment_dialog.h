@@ -24,7 +24,23 @@ class CAdjustmentDlg : public QDialog {
   const qtui::ControlMap& controls() const { return controls_; }
   QLineEdit* field(AdjustmentField f) const;
 
+  // Close, Escape and the window's close command: the texts are kept in the
+  // printer's configuration file.
+  void reject() override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private Q_SLOTS:
+  void onRead();
+  void onApply();
+
  private:
+  // The session's texts into the fields (which keep the session's texts
+  // as they change).
+  void showTexts();
+  void correctOnLeave(AdjustmentField f);
+
   AdjustmentSession session_;
   qtui::ControlMap controls_;
 };
