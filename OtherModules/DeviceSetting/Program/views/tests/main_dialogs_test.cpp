@@ -125,7 +125,6 @@ class MainDialogsTest : public QObject {
     QCOMPARE(d->windowTitle(), QString::fromStdString(u.resources->string(200)));
     QCOMPARE(d->controls().get<QComboBox>(1000)->currentText(), QString(porttest::kPrinter));
     QVERIFY(d->button(1003)->isEnabled());  // the base file sets "Bluetooth"
-    qtui::saveScreen(*d, "utility-main-dialog");
 
     click(d->rowCheck(Jpeg));
     d->rowList(Jpeg)->setCurrentIndex(1);
@@ -146,6 +145,7 @@ class MainDialogsTest : public QObject {
     QCOMPARE(d->rowList(Jpeg)->currentIndex(), 1);
     QCOMPARE(d->rowList(Wireless)->currentIndex(), 2);
     QVERIFY(d->rowCheck(Jpeg)->isChecked() && d->rowList(Jpeg)->isEnabled());
+    qtui::saveScreen(*d, "utility-main-dialog");
   }
 
   void checksEnableListsAndTheBluetoothFlagItsButton() {
