@@ -1,6 +1,7 @@
 #include "utility/views/main_dialog.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -112,6 +113,16 @@ void CtesselutilDlg::showRows() {
     list->setEnabled(session_.checked(r));
   }
   button(kBluetooth)->setEnabled(session_.bluetoothEnabled());
+}
+
+// qtui::runBusy disables the window while the session works on another
+// thread; closing then would write the configuration under it.
+void CtesselutilDlg::closeEvent(QCloseEvent* event) {
+  if (!isEnabled()) {
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
 }
 
 void CtesselutilDlg::closeAndSave() {

@@ -1,5 +1,6 @@
 #include "utility/views/maintenance_dialog.h"
 
+#include <QCloseEvent>
 #include <QPushButton>
 #include <QShowEvent>
 
@@ -31,6 +32,14 @@ CMaintenanceDlg::~CMaintenanceDlg() = default;
 void CMaintenanceDlg::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (QWidget* close = controls_.widget(kClose)) close->setFocus();
+}
+
+void CMaintenanceDlg::closeEvent(QCloseEvent* event) {
+  if (!isEnabled()) {  // a reset or the fixed command is running (qtui::runBusy)
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
 }
 
 // The question comes first, then the reset and its 12-second wait: all off

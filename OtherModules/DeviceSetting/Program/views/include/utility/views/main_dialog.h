@@ -70,6 +70,10 @@ class CtesselutilDlg : public QDialog {
   // The controls from the session's rows and Bluetooth flag.
   void showRows();
 
+ protected:
+  // The window's close command waits while an exchange runs.
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   void closeAndSave();
   void onGet();

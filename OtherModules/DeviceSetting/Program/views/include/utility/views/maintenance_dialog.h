@@ -33,6 +33,8 @@ class CMaintenanceDlg : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // The window's close command waits while an exchange runs.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void onReset();
