@@ -82,8 +82,8 @@ std::string fileText(const fs::path& file) {
   return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
-// Every visible text shows whole: labels and check boxes within their
-// size hint, button texts within the button.
+// Every visible text shows whole: each label, check box and button is at
+// least as wide as its size hint.
 QStringList clippedTexts(QWidget& dialog) {
   QStringList clipped;
   auto note = [&](const QString& text, int wanted, int width) {
@@ -94,11 +94,8 @@ QStringList clippedTexts(QWidget& dialog) {
       note(l->text(), l->sizeHint().width(), l->width());
   for (QCheckBox* c : dialog.findChildren<QCheckBox*>())
     if (c->isVisible() && c->sizeHint().width() > c->width()) note(c->text(), c->sizeHint().width(), c->width());
-  for (QPushButton* b : dialog.findChildren<QPushButton*>()) {
-    const QString shown = QString(b->text()).remove('&');
-    const int wanted = b->fontMetrics().horizontalAdvance(shown) + 4;
-    if (b->isVisible() && wanted > b->width()) note(b->text(), wanted, b->width());
-  }
+  for (QPushButton* b : dialog.findChildren<QPushButton*>())
+    if (b->isVisible() && b->sizeHint().width() > b->width()) note(b->text(), b->sizeHint().width(), b->width());
   return clipped;
 }
 
