@@ -7,7 +7,15 @@
 #include <QTranslator>
 #include <QWidget>
 
+#include "platform/environment.h"
+
 namespace tessel::qtui {
+
+bool displayAvailable() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+    if (const auto v = platform::environmentVariable(name); v && !v->empty()) return true;
+  return false;
+}
 
 bool installToolkitTranslations(QCoreApplication& app, int languageId) {
   // Language identifiers of the resource libraries and their locales.

@@ -19,7 +19,7 @@ namespace tessel::utility {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: QMV73ut PRINTER-NAME                    start-up checks of the settings views\n"
+    "usage: QMV73ut PRINTER-NAME                    the settings views (on a display)\n"
     "       QMV73ut --printer NAME COMMAND [ARGUMENTS]\n"
     "       QMV73ut --help\n"
     "commands (each reads and writes the configuration files as the views do):\n"
@@ -337,7 +337,7 @@ int runUtility(const std::vector<std::string>& args, std::ostream& out, std::ost
     case StartupOutcome::Ready: break;
   }
   if (!terminalMode) {
-    err << "QMV73ut: the settings views need a dialog toolkit, which this build does not hold; "
+    err << "QMV73ut: the settings views need a display and a build with the dialog toolkit; "
            "see QMV73ut --help for the command-line mode\n";
     return kExitBadArguments;
   }

@@ -37,8 +37,12 @@ bool MainSession::openConfiguration() {
 
 bool MainSession::open() {
   if (!openConfiguration()) return false;
-  if (!readFromPrinter()) ctx_.message(3073, MessageIcon::Error);
+  readAtStart();
   return true;
+}
+
+void MainSession::readAtStart() {
+  if (!readFromPrinter()) ctx_.message(3073, MessageIcon::Error);
 }
 
 bool MainSession::select(std::size_t row, int index) {

@@ -2,7 +2,6 @@
 
 #include <iostream>
 
-#include "platform/environment.h"
 #include "platform/system_root.h"
 #include "qtui/qt_message_boxes.h"
 #include "qtui/toolkit.h"
@@ -12,11 +11,7 @@
 
 namespace tessel::sizetool::views {
 
-bool displayAvailable() {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
-    if (const auto v = platform::environmentVariable(name); v && !v->empty()) return true;
-  return false;
-}
+bool displayAvailable() { return qtui::displayAvailable(); }
 
 int runDialogTool(int argc, char** argv, const std::vector<std::string>& args) {
   QApplication app(argc, argv);

@@ -11,6 +11,9 @@ class QWidget;
 
 namespace tessel::qtui {
 
+// True when a display is there to show dialogs on.
+bool displayAvailable();
+
 // Loads Qt's translations of its standard dialogs and buttons for a
 // language identifier (2052: simplified Chinese); false when none exists.
 bool installToolkitTranslations(QCoreApplication& app, int languageId);

@@ -22,8 +22,10 @@ class MainSession {
   // the view ends), the rows and Bluetooth values from it, then the
   // printer's values (string 3073 when they cannot be read).
   bool open();
-  // The same without reading the printer.
+  // The same in two steps, for a view that shows itself between them: the
+  // configuration, then the printer's values (3073 when they cannot be read).
   bool openConfiguration();
+  void readAtStart();
 
   // The rows as the view shows them.
   const RowLists& lists() const { return lists_; }
