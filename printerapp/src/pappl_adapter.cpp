@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <list>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -54,11 +53,12 @@ struct ModelMedia {
   bool loaded = false;
 };
 
-// A settings page of one printer: the printer's resource path (looked up
-// on every request, so a deleted printer is never used) and which page.
+// A settings page of one printer: which page, and the printer's id (looked
+// up on every request, so a deleted printer is never used; a printer made
+// again under the same name takes the page over).
 struct PageRoute {
-  std::string printerPath;
   SettingsPage page;
+  std::atomic<int> printerId{0};
 };
 
 struct Context {
@@ -73,8 +73,7 @@ struct Context {
   std::unique_ptr<PrinterSettings> settings;  // the settings utility's sessions, when installed
   std::string settingsError;                  // why they are not
   std::mutex pagesMutex;
-  std::set<std::string> pagePaths;           // settings pages registered
-  std::list<PageRoute> routes;                // what each registered page serves (stable addresses)
+  std::map<std::string, PageRoute> routes;    // by page path; what each registered page serves
 };
 
 Context& context() {
@@ -695,8 +694,7 @@ std::string settingsContent(pappl_printer_t* printer, SettingsPage page, const P
 
 bool settingsPage(pappl_client_t* client, void* data) {
   const auto* route = static_cast<const PageRoute*>(data);
-  pappl_printer_t* printer =
-      papplSystemFindPrinter(papplClientGetSystem(client), route->printerPath.c_str(), 0, nullptr);
+  pappl_printer_t* printer = papplSystemFindPrinter(papplClientGetSystem(client), nullptr, route->printerId, nullptr);
   if (!printer) return false;  // PAPPL answers "not found"
   if (!authorizeSettings(client)) return true;
   // A page that takes a new PIN goes over an encrypted connection unless
@@ -721,7 +719,7 @@ bool settingsPage(pappl_client_t* client, void* data) {
   PageContext pc;
   pc.csrfToken = papplClientGetCSRFToken(client, token, sizeof token) ? token : "";
   char path[1024] = "";
-  pc.printerPath = papplPrinterGetPath(printer, nullptr, path, sizeof path) ? path : route->printerPath;
+  pc.printerPath = papplPrinterGetPath(printer, nullptr, path, sizeof path) ? path : "";
 
   std::string content;
   if (!context().settings) messages.add(Notice::Kind::Error, context().settingsError);
@@ -732,8 +730,7 @@ bool settingsPage(pappl_client_t* client, void* data) {
   const char* title = "Settings";
   for (const auto& p : settingsPages())
     if (p.page == route->page) title = p.title;
-  papplClientRespond(client, HTTP_STATUS_OK, nullptr, "text/html", 0, 0);
-  papplClientHTMLPrinterHeader(client, printer, title, 0, nullptr, nullptr);
+  papplClientHTMLPrinterHeader(client, printer, title, 0, nullptr, nullptr);  // answers 200 first
   const std::string body = pageLinksHtml(pc, route->page) + noticesHtml(messages.notices()) + content;
   papplClientHTMLPuts(client, body.c_str());
   papplClientHTMLPrinterFooter(client);
@@ -750,12 +747,12 @@ void addSettingsPages(pappl_printer_t* printer, void*) {
     const std::string page = std::string(path) + "/" + p.subpath;
     {
       std::lock_guard lock(context().pagesMutex);
-      if (context().pagePaths.insert(page).second) {
-        context().routes.push_back({path, p.page});
-        papplSystemAddResourceCallback(system, page.c_str(), "text/html", settingsPage, &context().routes.back());
-      }
+      const auto [route, added] = context().routes.try_emplace(page);
+      route->second.page = p.page;
+      route->second.printerId = papplPrinterGetID(printer);
+      if (added) papplSystemAddResourceCallback(system, page.c_str(), "text/html", settingsPage, &route->second);
     }
-    papplPrinterAddLink(printer, p.title, page.c_str(), PAPPL_LOPTIONS_CONFIGURATION);
+    papplPrinterAddLink(printer, p.title, page.c_str(), PAPPL_LOPTIONS_PRINTER | PAPPL_LOPTIONS_CONFIGURATION);
   }
 }
 

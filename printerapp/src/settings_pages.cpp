@@ -89,7 +89,7 @@ std::string settingsHtml(const PageContext& c, const std::vector<SettingRow>& ro
          "</td></tr>\n</tbody></table>\n</form>\n"
          "<p>Only the checked settings are sent; the printer's values are read back.</p>\n";
   // The step wedge through the printer's own queue and the driver path.
-  out += formStart(c, c.printerPath, "print-test-page") + submit("Print test page") + "\n</form>\n";
+  out += formStart(c, c.printerPath + "/", "print-test-page") + submit("Print test page") + "\n</form>\n";
   return out;
 }
 

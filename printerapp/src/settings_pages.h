@@ -32,7 +32,7 @@ const std::vector<SettingsPageInfo>& settingsPages();
 // token, and the paths of the other pages and of the printer's home page.
 struct PageContext {
   std::string csrfToken;
-  std::string printerPath;                   // "/ipp/print/NAME"
+  std::string printerPath;                   // the printer's web path, "/NAME"
   std::string path(SettingsPage page) const;  // the path of one of the pages
 };
 
