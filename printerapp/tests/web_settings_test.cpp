@@ -172,6 +172,13 @@ TEST_F(WebSettings, ThePinReachesThePrinterButNeverAPageOrTheLog) {
   EXPECT_NE(shown.body.find("02:54:73:73:07:30"), std::string::npos) << "the address is read";
   EXPECT_EQ(shown.body.find("Zq7Kx9Wm"), std::string::npos);
   EXPECT_EQ(readText(app.log()).find("Zq7Kx9Wm"), std::string::npos) << "nor logged";
+
+  // What the printer reports goes on the page as text, never as markup.
+  const Reply named = browser.post(page("tessel-bluetooth"),
+                                   {{"session", session}, {"action", "set-name"}, {"device-name", "Lab<b>\"1"}});
+  EXPECT_EQ(app.emulator().state().bluetooth.deviceName, "Lab<b>\"1");
+  EXPECT_NE(named.body.find("Lab&lt;b&gt;&quot;1"), std::string::npos) << named.body;
+  EXPECT_EQ(named.body.find("Lab<b>"), std::string::npos);
 }
 
 TEST_F(WebSettings, NothingIsSentWhileAJobPrints) {
