@@ -674,13 +674,10 @@ std::string settingsContent(pappl_printer_t* printer, SettingsPage page, const P
               settings.sendMaintenanceCommand(target, messages);
               return;
             }
-            PageMessages answers(true);
             auto rows = settings.rows();
             BluetoothState bt;
-            const bool read = settings.reset(target, rows, bt, answers);
-            for (const auto& n : answers.notices())
-              if (n.kind != Notice::Kind::Warning) messages.add(n.kind, n.text);  // not the question itself
-            if (read) extra = readBackHtml(rows, bt);
+            messages.setConfirmed(true);  // the form's confirmation box answers the question
+            if (settings.reset(target, rows, bt, messages)) extra = readBackHtml(rows, bt);
           });
         } else {
           messages.add(Notice::Kind::Error, "Unknown action; nothing was changed.");

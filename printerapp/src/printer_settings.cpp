@@ -55,17 +55,19 @@ void showSelections(const utility::MainSession& main, std::vector<SettingRow>& r
 }  // namespace
 
 platform::MessageAnswer PageMessages::show(const platform::MessageBoxRequest& request) {
-  const Notice notice{kindOf(request.icon), request.text};
-  const bool seen = std::any_of(notices_.begin(), notices_.end(),
-                                [&](const Notice& n) { return n.kind == notice.kind && n.text == notice.text; });
-  if (!seen) notices_.push_back(notice);
   switch (request.buttons) {
     case platform::MessageButtons::YesNo:
     case platform::MessageButtons::YesNoCancel:
       return confirmed_ ? platform::MessageAnswer::Yes : platform::MessageAnswer::No;
-    case platform::MessageButtons::OkCancel: return confirmed_ ? platform::MessageAnswer::Ok : platform::MessageAnswer::Cancel;
-    default: return platform::MessageAnswer::Ok;
+    case platform::MessageButtons::OkCancel:
+      return confirmed_ ? platform::MessageAnswer::Ok : platform::MessageAnswer::Cancel;
+    case platform::MessageButtons::Ok: break;
   }
+  const Notice notice{kindOf(request.icon), request.text};
+  const bool seen = std::any_of(notices_.begin(), notices_.end(),
+                                [&](const Notice& n) { return n.kind == notice.kind && n.text == notice.text; });
+  if (!seen) notices_.push_back(notice);
+  return platform::MessageAnswer::Ok;
 }
 
 struct PrinterSettings::Impl {
@@ -255,8 +257,9 @@ bool PrinterSettings::reset(const SettingsTarget& target, std::vector<SettingRow
   const auto ctx = impl_->context(target, messages, title_);
   utility::MainSession main(ctx, impl_->paths, target.printerName);
   utility::MaintenanceSession maintenance(ctx, target.printerName, main.bluetooth());
-  const bool ok = maintenance.reset();
-  if (maintenance.settingsRead()) {
+  maintenance.reset();
+  const bool read = maintenance.settingsRead();
+  if (read) {
     main.showReadValues(maintenance.values());
     showSelections(main, rows, true);
     const auto& bt = main.bluetooth();
@@ -265,7 +268,7 @@ bool PrinterSettings::reset(const SettingsTarget& target, std::vector<SettingRow
     bluetooth.discoverable = bt.discovery ? 1 : 0;
     bluetooth.address = bt.address;
   }
-  return ok;
+  return read;
 }
 
 bool PrinterSettings::sendMaintenanceCommand(const SettingsTarget& target, PageMessages& messages) const {

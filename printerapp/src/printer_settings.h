@@ -31,17 +31,18 @@ struct Notice {
   std::string text;
 };
 
-// The sessions' message boxes for a page: every message becomes a notice; a
-// question (the reset's) is answered Yes only when the form confirmed it.
+// The sessions' message boxes for a page: every message becomes a notice
+// (once). A question (the reset's) is the form's confirmation box instead:
+// it is answered Yes only when the form was confirmed, and not shown.
 class PageMessages final : public platform::MessageBoxes {
  public:
-  explicit PageMessages(bool confirmed = false) : confirmed_(confirmed) {}
   platform::MessageAnswer show(const platform::MessageBoxRequest& request) override;
   const std::vector<Notice>& notices() const { return notices_; }
   void add(Notice::Kind kind, std::string text) { notices_.push_back({kind, std::move(text)}); }
+  void setConfirmed(bool confirmed) { confirmed_ = confirmed; }
 
  private:
-  bool confirmed_;
+  bool confirmed_ = false;
   std::vector<Notice> notices_;
 };
 
@@ -113,8 +114,8 @@ class PrinterSettings {
   bool setDeviceName(const SettingsTarget& target, const std::string& name, PageMessages& messages) const;
   bool setDiscovery(const SettingsTarget& target, bool on, PageMessages& messages) const;
 
-  // The reset (only when `messages` was made confirmed) with its read-back
-  // into `rows` and `bluetooth`.
+  // The reset (only when `messages` was confirmed) with its read-back into
+  // `rows` and `bluetooth`; true when everything was read back.
   bool reset(const SettingsTarget& target, std::vector<SettingRow>& rows, BluetoothState& bluetooth,
              PageMessages& messages) const;
   bool sendMaintenanceCommand(const SettingsTarget& target, PageMessages& messages) const;
