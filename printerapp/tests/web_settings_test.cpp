@@ -245,5 +245,20 @@ TEST_F(WebSettings, TheTestPageButtonPrintsEveryTime) {
   }
 }
 
+TEST_F(WebSettings, WithAnAdministratorPasswordThePagesAskForTheLoginAndChangeNothing) {
+  // PAPPL keeps the password (its hash) in its state; any hash asks for the login.
+  app.stopServer();
+  std::ofstream(app.dir() / "state" / "tessel-printer-app.state", std::ios::app) << "Password 0123~4567\n";
+  app.startServer();
+  Browser fresh(app.port());
+  const Reply login = fresh.get(page("tessel-settings"));
+  EXPECT_NE(login.body.find("type=\"password\" name=\"password\""), std::string::npos) << login.body;
+  EXPECT_EQ(login.body.find("apply-Density"), std::string::npos);
+  const Reply refused = fresh.post(page("tessel-settings"),
+                                   {{"session", formToken(login.body)}, {"apply-Density", "on"}, {"Density", "8"}});
+  EXPECT_EQ(refused.body.find("apply-Density"), std::string::npos) << refused.body;
+  EXPECT_EQ(app.emulator().state().settings[kDensity], kDensityFactory);
+}
+
 }  // namespace
 }  // namespace tessel::printerapp::testing
