@@ -8,9 +8,11 @@
 #include <png.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -26,6 +28,8 @@
 #include "platform/environment.h"
 #include "platform/system_root.h"
 #include "printer_port.h"
+#include "printer_settings.h"
+#include "settings_pages.h"
 
 namespace tessel::printerapp {
 namespace {
@@ -49,6 +53,14 @@ struct ModelMedia {
   bool loaded = false;
 };
 
+// A settings page of one printer: which page, and the printer's id (looked
+// up on every request, so a deleted printer is never used; a printer made
+// again under the same name takes the page over).
+struct PageRoute {
+  SettingsPage page;
+  std::atomic<int> printerId{0};
+};
+
 struct Context {
   fs::path root;
   PrinterPort::Timeouts timeouts;
@@ -56,7 +68,12 @@ struct Context {
   std::mutex mutex;
   std::map<std::string, ModelMedia> models;  // by driver name
   std::set<std::string> names;               // media names handed to PAPPL; never freed
-  std::string testPage;                      // the step wedge, in the state folder
+  fs::path spool;                            // PAPPL's spool folder: test pages are made there
+  std::atomic<unsigned> testPages{0};
+  std::unique_ptr<PrinterSettings> settings;  // the settings utility's sessions, when installed
+  std::string settingsError;                  // why they are not
+  std::mutex pagesMutex;
+  std::map<std::string, PageRoute> routes;    // by page path; what each registered page serves
 };
 
 Context& context() {
@@ -467,8 +484,9 @@ bool filterPng(pappl_job_t* job, pappl_device_t* device, void*) {
 }
 
 // The test page: eleven grey steps from white to black across the label, to
-// choose a paper's darkness by eye.
-std::string writeStepWedge(const fs::path& folder) {
+// choose a paper's darkness by eye. PAPPL moves the file it is given into
+// the job, so every test page is a new file.
+bool writeStepWedge(const fs::path& path) {
   constexpr int kWidth = 660, kHeight = 240, kSteps = 11;
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight);
   for (int y = 0; y < kHeight; ++y)
@@ -483,14 +501,256 @@ std::string writeStepWedge(const fs::path& folder) {
   image.width = kWidth;
   image.height = kHeight;
   image.format = PNG_FORMAT_GRAY;
-  const std::string path = (folder / "test-page.png").string();
-  return png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr) ? path : std::string();
+  return png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr) != 0;
 }
 
-const char* testPage(pappl_printer_t*, char* buffer, size_t size) {
-  if (context().testPage.empty() || !buffer || size == 0) return nullptr;
-  copyText(buffer, size, context().testPage);
+const char* testPage(pappl_printer_t* printer, char* buffer, size_t size) {
+  if (context().spool.empty() || !buffer || size == 0) return nullptr;
+  const fs::path path = context().spool / ("test-page-" + std::to_string(papplPrinterGetID(printer)) + "-" +
+                                           std::to_string(++context().testPages) + ".png");
+  if (!writeStepWedge(path)) {
+    papplLogPrinter(printer, PAPPL_LOGLEVEL_ERROR, "Unable to write the test page %s.", path.c_str());
+    return nullptr;
+  }
+  copyText(buffer, size, path.string());
   return buffer;
+}
+
+// --- the printer's settings pages ---
+
+// PAPPL's own authorization for its administration pages (its web password
+// or the PAM service). With neither configured PAPPL lets everyone in; these
+// pages change the printer, so then only clients on this machine may use
+// them. False when the client was answered (login form, 401, 403).
+bool authorizeSettings(pappl_client_t* client) {
+  if (!papplClientHTMLAuthorize(client)) return false;
+  pappl_system_t* system = papplClientGetSystem(client);
+  char hash[256] = "";
+  const bool loginConfigured =
+      papplSystemGetAuthService(system) || (papplSystemGetPassword(system, hash, sizeof hash) && hash[0]);
+  if (loginConfigured) return true;
+  const http_status_t status = papplClientIsAuthorized(client);
+  if (status == HTTP_STATUS_CONTINUE) return true;
+  papplClientRespond(client, status, nullptr, nullptr, 0, 0);
+  return false;
+}
+
+bool onThisMachine(pappl_client_t* client) {
+  http_addr_t* address = httpGetAddress(papplClientGetHTTP(client));
+  return address && (httpAddrFamily(address) == AF_LOCAL || httpAddrLocalhost(address));
+}
+
+// Runs `work` with the printer's device open, which holds the device lock
+// as a job does; the device does not open while a job prints.
+void withDevice(pappl_printer_t* printer, PageMessages& messages, const std::function<void(PrinterPort&)>& work) {
+  const char* uri = papplPrinterGetDeviceURI(printer);
+  if (!uri || (!portNameOfUri(uri) && !serialDeviceOfUri(uri))) {
+    messages.add(Notice::Kind::Error, std::string("The printer's settings are reached through a ") + kPortScheme +
+                                          ", " + kSerialScheme + " or " + kBluetoothScheme + " device; this printer is on " +
+                                          (uri ? uri : "no device") + ".");
+    return;
+  }
+  if (papplPrinterGetState(printer) == IPP_PSTATE_PROCESSING) {
+    messages.add(Notice::Kind::Error, "The printer is busy printing a job; nothing was sent. Try again when it is idle.");
+    return;
+  }
+  pappl_device_t* device = papplPrinterOpenDevice(printer);
+  if (!device) {
+    messages.add(Notice::Kind::Error, papplPrinterGetState(printer) == IPP_PSTATE_PROCESSING
+                                          ? "The printer is busy printing a job; nothing was sent. Try again when it is idle."
+                                          : "The printer is busy or cannot be reached (another program may be using it, "
+                                            "or it is switched off); nothing was sent. The log says more.");
+    return;
+  }
+  if (auto* port = static_cast<PrinterPort*>(papplDeviceGetData(device))) work(*port);
+  papplPrinterCloseDevice(printer);
+}
+
+FormValues readForm(pappl_client_t* client, bool* valid) {
+  cups_option_t* options = nullptr;
+  const int count = papplClientGetForm(client, &options);
+  *valid = count > 0 && papplClientIsValidForm(client, count, options);
+  FormValues form;
+  for (int i = 0; i < count; ++i) form[options[i].name] = options[i].value;
+  cupsFreeOptions(count, options);
+  return form;
+}
+
+// What a read-back after a reset shows.
+std::string readBackHtml(const std::vector<SettingRow>& rows, const BluetoothState& bt) {
+  std::string out = "<h2 class=\"title\">Read back</h2>\n<table class=\"form\"><tbody>\n";
+  for (const auto& row : rows) {
+    const bool known = row.selection >= 0 && static_cast<std::size_t>(row.selection) < row.entries.size();
+    out += "<tr><th>" + htmlEscape(row.label) + ":</th><td>" +
+           htmlEscape(known ? row.entries[static_cast<std::size_t>(row.selection)] : "(not read)") + "</td></tr>\n";
+  }
+  out += "<tr><th>Bluetooth device name:</th><td>" + htmlEscape(bt.deviceName) + "</td></tr>\n";
+  out += "<tr><th>Bluetooth device address:</th><td>" + htmlEscape(bt.address) + "</td></tr>\n";
+  return out + "</tbody></table>\n";
+}
+
+std::string settingsContent(pappl_printer_t* printer, SettingsPage page, const PageContext& pc, const FormValues& form,
+                            bool post, PageMessages& messages) {
+  const PrinterSettings& settings = *context().settings;
+  const Model* model = printerModel(printer);
+  const std::string name = papplPrinterGetName(printer);
+  const int modelCode = model ? model->modelCode : 0;
+  auto action = [&]() -> std::string {
+    const auto it = form.find("action");
+    return it == form.end() ? std::string() : it->second;
+  };
+  switch (page) {
+    case SettingsPage::Settings: {
+      auto rows = settings.rows();
+      withDevice(printer, messages, [&](PrinterPort& port) {
+        const SettingsTarget target{port, name, modelCode};
+        if (!post) {
+          settings.readRows(target, rows, messages);
+          return;
+        }
+        std::string error;
+        if (const auto changes = rowChanges(form, rows, &error)) settings.applyRows(target, *changes, rows, messages);
+        else messages.add(Notice::Kind::Error, error);
+      });
+      return settingsHtml(pc, rows);
+    }
+    case SettingsPage::Adjustment: {
+      Adjustments shown;
+      bool known = false;
+      withDevice(printer, messages, [&](PrinterPort& port) {
+        const SettingsTarget target{port, name, modelCode};
+        if (!post) {
+          known = settings.readAdjustments(target, shown, messages);
+          return;
+        }
+        auto field = [&](const char* key) {
+          const auto it = form.find(key);
+          return it == form.end() ? std::string() : it->second;
+        };
+        known = settings.applyAdjustments(target, {field("width"), field("length"), field("tear"), {}}, shown, messages);
+      });
+      return adjustmentHtml(pc, shown, known);
+    }
+    case SettingsPage::Bluetooth: {
+      BluetoothState state;
+      withDevice(printer, messages, [&](PrinterPort& port) {
+        const SettingsTarget target{port, name, modelCode};
+        if (post) {
+          const std::string what = action();
+          if (what == "set-pin") {
+            auto text = [&](const char* key) {
+              const auto it = form.find(key);
+              return it == form.end() ? std::string() : it->second;
+            };
+            const auto on = formIndex(form, "pin-mode");
+            const int mode = !on || *on > 1 ? -1 : *on == 0 ? 0 : form.count("encryption") ? 2 : 1;
+            settings.setPinMode(target, mode, text("pin"), text("pin-again"), messages);
+          } else if (what == "set-name") {
+            const auto it = form.find("device-name");
+            settings.setDeviceName(target, it == form.end() ? std::string() : it->second, messages);
+          } else if (what == "set-discovery") {
+            const auto on = formIndex(form, "discovery");
+            if (on && *on <= 1) settings.setDiscovery(target, *on == 1, messages);
+            else messages.add(Notice::Kind::Error, "No such discovery value; nothing was changed.");
+          } else {
+            messages.add(Notice::Kind::Error, "Unknown action; nothing was changed.");
+          }
+        }
+        settings.readBluetooth(target, state, messages);
+      });
+      return bluetoothHtml(pc, state, {settings.pinModeTexts(), settings.discoveryTexts()});
+    }
+    case SettingsPage::Maintenance: {
+      std::string extra;
+      if (post) {
+        const std::string what = action();
+        const bool confirmed = form.count("confirm") != 0;
+        if (what == "reset" && !confirmed) {
+          messages.add(Notice::Kind::Warning, "Nothing was sent: tick the box to confirm the reset.");
+        } else if (what == "reset" || what == "maintenance-command") {
+          withDevice(printer, messages, [&](PrinterPort& port) {
+            const SettingsTarget target{port, name, modelCode};
+            if (what == "maintenance-command") {
+              settings.sendMaintenanceCommand(target, messages);
+              return;
+            }
+            auto rows = settings.rows();
+            BluetoothState bt;
+            messages.setConfirmed(true);  // the form's confirmation box answers the question
+            if (settings.reset(target, rows, bt, messages)) extra = readBackHtml(rows, bt);
+          });
+        } else {
+          messages.add(Notice::Kind::Error, "Unknown action; nothing was changed.");
+        }
+      }
+      return maintenanceHtml(pc, settings.resetQuestion()) + extra;
+    }
+  }
+  return {};
+}
+
+bool settingsPage(pappl_client_t* client, void* data) {
+  const auto* route = static_cast<const PageRoute*>(data);
+  pappl_printer_t* printer = papplSystemFindPrinter(papplClientGetSystem(client), nullptr, route->printerId, nullptr);
+  if (!printer) return false;  // PAPPL answers "not found"
+  if (!authorizeSettings(client)) return true;
+  // A page that takes a new PIN goes over an encrypted connection unless
+  // the browser runs on this machine.
+  if (route->page == SettingsPage::Bluetooth && !papplClientIsEncrypted(client) && !onThisMachine(client)) {
+    papplClientRespond(client, HTTP_STATUS_UPGRADE_REQUIRED, nullptr, nullptr, 0, 0);
+    return true;
+  }
+  PageMessages messages;
+  bool post = papplClientGetMethod(client) == HTTP_STATE_POST;
+  FormValues form;
+  if (post) {
+    bool valid = false;
+    form = readForm(client, &valid);
+    if (!valid) {
+      messages.add(Notice::Kind::Error, "Invalid form submission; nothing was changed.");
+      form.clear();
+      post = false;
+    }
+  }
+  char token[256] = "";
+  PageContext pc;
+  pc.csrfToken = papplClientGetCSRFToken(client, token, sizeof token) ? token : "";
+  char path[1024] = "";
+  pc.printerPath = papplPrinterGetPath(printer, nullptr, path, sizeof path) ? path : "";
+
+  std::string content;
+  if (!context().settings) messages.add(Notice::Kind::Error, context().settingsError);
+  else content = settingsContent(printer, route->page, pc, form, post, messages);
+  // A PIN typed into the form is not kept past the request.
+  for (auto& [key, value] : form) value.assign(value.size(), '\0');
+
+  const char* title = "Settings";
+  for (const auto& p : settingsPages())
+    if (p.page == route->page) title = p.title;
+  papplClientHTMLPrinterHeader(client, printer, title, 0, nullptr, nullptr);  // answers 200 first
+  const std::string body = pageLinksHtml(pc, route->page) + noticesHtml(messages.notices()) + content;
+  papplClientHTMLPuts(client, body.c_str());
+  papplClientHTMLPrinterFooter(client);
+  return true;
+}
+
+// A new printer (created, or loaded from the saved state) gets its pages and
+// the links to them on its own page.
+void addSettingsPages(pappl_printer_t* printer, void*) {
+  char path[1024] = "";
+  if (!papplPrinterGetPath(printer, nullptr, path, sizeof path)) return;
+  pappl_system_t* system = papplPrinterGetSystem(printer);
+  for (const auto& p : settingsPages()) {
+    const std::string page = std::string(path) + "/" + p.subpath;
+    {
+      std::lock_guard lock(context().pagesMutex);
+      const auto [route, added] = context().routes.try_emplace(page);
+      route->second.page = p.page;
+      route->second.printerId = papplPrinterGetID(printer);
+      if (added) papplSystemAddResourceCallback(system, page.c_str(), "text/html", settingsPage, &route->second);
+    }
+    papplPrinterAddLink(printer, p.title, page.c_str(), PAPPL_LOPTIONS_PRINTER | PAPPL_LOPTIONS_CONFIGURATION);
+  }
 }
 
 // --- drivers ---
@@ -691,7 +951,11 @@ pappl_system_t* systemSetup(int n, cups_option_t* options, void*) {
   if (const char* v = cupsGetOption("server-port", n, options)) port = std::atoi(v);
   const char* logFile = cupsGetOption("log-file", n, options);
   const std::string spool = (fs::path(state) / "spool").string();
-  context().testPage = writeStepWedge(state);
+  context().spool = spool;
+  context().settings = PrinterSettings::load(platform::SystemRoot(context().root), &context().settingsError);
+  if (!context().settings)
+    context().settingsError = "The printer settings pages need the settings utility's files in " +
+                              driverFolder().string() + ": " + context().settingsError;
   const pappl_soptions_t soptions = PAPPL_SOPTIONS_MULTI_QUEUE | PAPPL_SOPTIONS_WEB_INTERFACE | PAPPL_SOPTIONS_WEB_LOG |
                                     PAPPL_SOPTIONS_WEB_NETWORK | PAPPL_SOPTIONS_WEB_SECURITY;
   pappl_system_t* system =
@@ -702,7 +966,7 @@ pappl_system_t* systemSetup(int n, cups_option_t* options, void*) {
   papplSystemAddListeners(system, cupsGetOption("listen-hostname", n, options));
   if (const char* host = cupsGetOption("server-hostname", n, options)) papplSystemSetHostName(system, host);
   auto& drivers = driverList();
-  papplSystemSetPrinterDrivers(system, static_cast<int>(drivers.size()), drivers.data(), autoAdd, nullptr, driverSetup,
+  papplSystemSetPrinterDrivers(system, static_cast<int>(drivers.size()), drivers.data(), autoAdd, addSettingsPages, driverSetup,
                                nullptr);
   papplSystemSetFooterHTML(system, "Tessel label printers");
   static std::string stateFile;

@@ -86,6 +86,9 @@ class PrinterPort {
   long read(std::span<std::uint8_t> buffer);
   // Asks for the status block; nothing when no full block came in time.
   std::optional<PrinterStatus> status();
+  // The open line itself, for the settings exchanges that run while the
+  // port (and so the device lock) is held.
+  platform::SerialPort& line() { return *port_; }
 
  private:
   PrinterPort() = default;

@@ -115,6 +115,9 @@ class AppFixture {
       EXPECT_TRUE(platform::copyFile(binDir() / name, sub / name)) << name;
     for (const auto& name : {"QMV73ad.txt", "QMV73ed.txt", "lxt9265.bin"})
       EXPECT_TRUE(platform::copyFile(binDir() / "3" / name, sub / name)) << name;
+    // The settings utility's resources and base configuration, for the settings pages.
+    for (const auto& name : {"QMV73ut.so", "QMV73ut.ini"})
+      EXPECT_TRUE(platform::copyFile(binDir() / name, sub / name)) << name;
     fs::permissions(sub / "QMV73ps", fs::perms::owner_exec, fs::perm_options::add);
     fs::permissions(sub / "QMV73pc", fs::perms::owner_exec, fs::perm_options::add);
     fs::permissions(sub / "QMV73cv", fs::perms::owner_exec, fs::perm_options::add);

@@ -1,12 +1,16 @@
-// Fuzz target: what the device scheme and the job options read from outside
-// (device URIs, the printer's status block, option values).
+// Fuzz target: what the device scheme, the job options and the settings
+// pages read from outside (device URIs, the printer's status block, option
+// values, form fields and texts shown on a page).
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "job_options.h"
 #include "printer_port.h"
+#include "settings_pages.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
@@ -20,5 +24,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)tessel::printerapp::labelSettings({{text.substr(0, half), text.substr(half)},
                                            {"tessel-contrast", text},
                                            {"tessel-feed-dots", text}});
+
+  // A form: NAME=VALUE pairs split at "&", over the ten rows' keys.
+  tessel::printerapp::FormValues form;
+  for (std::size_t at = 0; at <= text.size();) {
+    const std::size_t end = std::min(text.find('&', at), text.size());
+    const std::string pair = text.substr(at, end - at);
+    const std::size_t eq = pair.find('=');
+    form[pair.substr(0, eq)] = eq == std::string::npos ? std::string() : pair.substr(eq + 1);
+    at = end + 1;
+  }
+  std::vector<tessel::printerapp::SettingRow> rows;
+  for (const char* key : {"Command", "Density", "Quality", "Jpeg", "Clear"}) rows.push_back({key, key, {"a", "b"}, -1});
+  std::string error;
+  (void)tessel::printerapp::rowChanges(form, rows, &error);
+  (void)tessel::printerapp::formIndex(form, "Density");
+  (void)tessel::printerapp::htmlEscape(text);
   return 0;
 }

@@ -111,7 +111,7 @@ std::array<std::unique_ptr<CEditItem>, 3> AdjustmentSession::makeItems() {
 }
 
 std::unique_ptr<AdjustmentSession::Channel> AdjustmentSession::openChannel(int& failure, int missingFailure) {
-  const auto [series, model] = readBaseCodes(paths_);
+  const auto [series, model] = codes_ ? *codes_ : readBaseCodes(paths_);
   if (printerName_.empty() || series == 0 || model == 0) {
     failure = missingFailure;
     return nullptr;

@@ -8,6 +8,8 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 
 #include "platform/system_root.h"
@@ -56,6 +58,10 @@ class AdjustmentSession {
   const char* unitLabel() const { return unit_.inches ? "\"" : "mm"; }
   int invalidField() const { return invalid_; }
   const std::string& portFailure() const { return portFailure_; }
+  // The series and model code the printer must report, in place of those
+  // of the base configuration file (a host that knows which model it
+  // drives, such as the printer application).
+  void setPrinterCodes(std::uint8_t seriesCode, std::uint8_t modelCode) { codes_ = {seriesCode, modelCode}; }
 
   // Read: 3073, 3071 or 3072. Apply: 3020, 3071, 3073 or 3150.
   bool read();
@@ -93,6 +99,7 @@ class AdjustmentSession {
   std::array<TextField, 3> fields_;
   int invalid_ = 0;
   std::string portFailure_;
+  std::optional<std::pair<std::uint8_t, std::uint8_t>> codes_;
 };
 
 }  // namespace tessel::utility
