@@ -155,6 +155,14 @@ std::vector<DecodedLabel> CommandStreamDecoder::takeLabels() {
 }
 
 std::size_t CommandStreamDecoder::unknown(std::span<const std::uint8_t> b, std::size_t length) {
+  if (listener_) {
+    const std::ptrdiff_t n = listener_->foreign(b);
+    if (n == 0) return 0;
+    if (n > 0) {
+      flushUnknown();
+      return std::min(static_cast<std::size_t>(n), b.size());
+    }
+  }
   for (std::size_t i = 0; i < length; ++i) {
     if (unknownCount_ < unknownFirst_.size()) unknownFirst_[unknownCount_] = b[i];
     if (unknownCount_++ == 0) unknownOffset_ = consumed_;

@@ -199,6 +199,29 @@ TEST(CommandStreamDecoder, OtherCommandsGoToTheListener) {
   }
 }
 
+// A record of the host's own between commands (here six bytes from 3A) is
+// the listener's to take, also when it arrives in pieces; anything else the
+// printer does not know stays a problem.
+TEST(CommandStreamDecoder, ForeignRecordsAreTheListenersToTake) {
+  struct Taker : CommandListener {
+    int records = 0, labels = 0;
+    void label(DecodedLabel&&) override { ++labels; }
+    std::ptrdiff_t foreign(std::span<const std::uint8_t> b) override {
+      if (b[0] != 0x3A) return -1;
+      if (b.size() < 6) return 0;
+      ++records;
+      return 6;
+    }
+  } taker;
+  CommandStreamDecoder d(&taker);
+  const Bytes s = {0x3A, 1, 2, 3, 4, 5, 0x4D, 0x02, 0x5A, 0x0C, 0x3A, 9, 9, 9, 9, 9, 0x5A, 0x0C};
+  for (std::size_t at = 0; at < s.size(); at += 4) d.feed(std::span(s).subspan(at, std::min<std::size_t>(4, s.size() - at)));
+  EXPECT_TRUE(d.finish()) << d.error();
+  EXPECT_EQ(taker.records, 2);
+  EXPECT_EQ(taker.labels, 2);
+  EXPECT_FALSE(d.feed(Bytes{0x3B}));
+}
+
 // A pause inside a command drops it; what follows reads afresh.
 TEST(CommandStreamDecoder, IdleDropsAnIncompleteCommand) {
   CommandStreamDecoder d;

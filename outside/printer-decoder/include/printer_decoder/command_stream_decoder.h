@@ -149,6 +149,11 @@ class CommandListener {
   virtual void command(const Command&) {}
   virtual void label(DecodedLabel&&) {}
   virtual void problem(const Problem&) {}
+  // Offered the bytes from one the printer does not know, before they are
+  // skipped, for records of the host's own between commands (a language
+  // monitor's job header): > 0 the record's length, taken; 0 more bytes are
+  // needed; < 0 not such a record.
+  virtual std::ptrdiff_t foreign(std::span<const std::uint8_t>) { return -1; }
 };
 
 struct DecoderLimits {
