@@ -59,7 +59,10 @@ bool LabelArchive::add(const PrintedLabel& label, std::string* error) {
 
   const printer::DecodedLabel& d = label.label;
   std::string problem;
-  for (const auto& p : d.problems) problem += (problem.empty() ? "" : "; ") + p;
+  for (const auto& p : d.problems) {
+    if (!problem.empty()) problem += "; ";
+    problem += p;
+  }
 
   std::string imageFile;
   if (d.image.height > 0) {
@@ -74,7 +77,10 @@ bool LabelArchive::add(const PrintedLabel& label, std::string* error) {
   const auto& p = d.header.printInformation;
   const auto& media = d.header.mediaDefinition;
   std::string line;
-  auto field = [&](const std::string& s) { line += (line.empty() ? "" : ",") + csvField(s); };
+  auto field = [&](const std::string& s) {
+    if (!line.empty()) line += ',';
+    line += csvField(s);
+  };
   field(std::to_string(label.number));
   field(std::to_string(label.job));
   field(std::to_string(label.indexInJob));
