@@ -173,8 +173,13 @@ std::size_t CommandStreamDecoder::unknown(std::span<const std::uint8_t> b, std::
 void CommandStreamDecoder::flushUnknown() {
   if (unknownCount_ == 0) return;
   std::string what = "unknown command beginning";
-  for (std::size_t i = 0; i < std::min(unknownCount_, unknownFirst_.size()); ++i) what += " " + hex(unknownFirst_[i]);
-  what += unknownCount_ == 1 ? " (1 byte skipped)" : " (" + std::to_string(unknownCount_) + " bytes skipped)";
+  for (std::size_t i = 0; i < std::min(unknownCount_, unknownFirst_.size()); ++i) {
+    what += ' ';
+    what += hex(unknownFirst_[i]);
+  }
+  what += " (";
+  what += std::to_string(unknownCount_);
+  what += unknownCount_ == 1 ? " byte skipped)" : " bytes skipped)";
   unknownCount_ = 0;
   problem(std::move(what), unknownOffset_);
 }

@@ -160,7 +160,7 @@ TEST(CommandStreamDecoder, OtherCommandsGoToTheListener) {
     void command(const Command& c) override {
       std::string s = std::to_string(static_cast<int>(c.kind)) + ":" + std::to_string(c.id) + ":" +
                       std::to_string(c.sub) + ":" + std::to_string(c.value) + ":" + std::string(c.data.begin(), c.data.end());
-      if (c.adjustment) s += ":" + std::to_string(*c.adjustment);
+      if (c.adjustment) s.append(":").append(std::to_string(*c.adjustment));
       seen.push_back(s);
     }
     void label(DecodedLabel&& l) override { seen.push_back("label " + std::to_string(l.image.height)); }
