@@ -98,7 +98,7 @@ enum class CommandKind {
   UserQuery,          // 1B 69 55 id 01; id
   ExtendedSetting,    // 1B 69 58 id 32 lo hi + data; id, data
   ExtendedQuery,      // 1B 69 58 id 31 x x; id
-  AdjustmentSetting,  // 1B 69 58 6C/77 32 05 00 s d d d d; id, adjustment (none when not sign and four digits)
+  AdjustmentSetting,  // 1B 69 58 6C/77 32 lo hi + text "s dddd"; id, data, adjustment (none unless sign and four digits)
   AdjustmentQuery,    // 1B 69 58 6C/77 31 x x; id
   TearOffSetting,     // 1B 69 55 6A 01 00 k t; slot k & 1, value t (signed)
   TearOffQuery,       // 1B 69 55 6A 00 00 k; slot k & 1
