@@ -93,7 +93,13 @@ bool packLine(const At& at, int n, int o, const std::uint8_t* t, std::uint8_t* l
 
 }  // namespace
 
-bool rowVariant(const PageSetup& setup) { return setup.paper.orientation == setup.job.orientation; }
+// The page's axes follow the paper entry, whose width is the size across the
+// head even for a paper that lies rotated (the entry holds such a record's
+// length group as its width). So a portrait page's rows run across the head
+// and a landscape page's columns do, whichever way the paper's record names
+// its sides; comparing with the paper orientation would turn a rotated
+// paper's page twice, making raster lines as long as the label.
+bool rowVariant(const PageSetup& setup) { return setup.job.orientation != kPageLandscape; }
 
 int diffusionLineLength(const PageSetup& setup, int width, int height) {
   return rowVariant(setup) ? height : width;

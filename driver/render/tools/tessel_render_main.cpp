@@ -198,20 +198,26 @@ int decode(const Options& o) {
     return 1;
   }
   // Monitor job headers (language monitor input) are shown and skipped.
-  printer::CommandStreamDecoder decoder([](std::span<const std::uint8_t> b) -> std::ptrdiff_t {
-    if (b.size() < 4) return b[0] == render::MonitorJobHeader::kSize ? 0 : -1;
-    if (b[0] != render::MonitorJobHeader::kSize || b[1] != 0 || b[2] != 0 || b[3] != 0) return -1;
-    if (b.size() < render::MonitorJobHeader::kSize) return 0;
-    const auto h = render::MonitorJobHeader::parse(b);
-    if (!h) return -1;
-    std::printf("monitor header: paper=%u copies=%u collate=%u reverse=%u width=%umm type=%s length=%umm\n",
-                h->paperCode, h->copies, h->collate, h->reverseOrder, h->mediaWidthMm, hex2(h->mediaType).c_str(),
-                h->labelLengthMm);
-    return static_cast<std::ptrdiff_t>(render::MonitorJobHeader::kSize);
-  });
-  const bool ok = decoder.feed(*bytes) && decoder.finish();
+  struct Reader : printer::CommandListener {
+    std::vector<printer::DecodedLabel> labels;
+    void label(printer::DecodedLabel&& l) override { labels.push_back(std::move(l)); }
+    std::ptrdiff_t foreign(std::span<const std::uint8_t> b) override {
+      if (b.size() < 4) return b[0] == render::MonitorJobHeader::kSize ? 0 : -1;
+      if (b[0] != render::MonitorJobHeader::kSize || b[1] != 0 || b[2] != 0 || b[3] != 0) return -1;
+      if (b.size() < render::MonitorJobHeader::kSize) return 0;
+      const auto h = render::MonitorJobHeader::parse(b);
+      if (!h) return -1;
+      std::printf("monitor header: paper=%u copies=%u collate=%u reverse=%u width=%umm type=%s length=%umm\n",
+                  h->paperCode, h->copies, h->collate, h->reverseOrder, h->mediaWidthMm, hex2(h->mediaType).c_str(),
+                  h->labelLengthMm);
+      return static_cast<std::ptrdiff_t>(render::MonitorJobHeader::kSize);
+    }
+  } reader;
+  printer::CommandStreamDecoder decoder(&reader);
+  decoder.feed(*bytes);
+  const bool ok = decoder.finish();
   int n = 0;
-  for (const auto& label : decoder.labels()) {
+  for (const auto& label : reader.labels) {
     ++n;
     std::printf("label %d: lines=%d", n, label.image.height);
     if (const auto& info = label.header.printInformation) {

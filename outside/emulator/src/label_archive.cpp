@@ -57,49 +57,50 @@ bool LabelArchive::add(const PrintedLabel& label, std::string* error) {
     return false;
   }
 
-  const printer::DecodedStream decoded = printer::decodeStream(label.stream);
+  const printer::DecodedLabel& d = label.label;
   std::string problem;
-  const printer::DecodedLabel* d = nullptr;
-  if (!decoded.ok)
-    problem = "cannot decode: " + decoded.error;
-  else if (decoded.labels.size() != 1)
-    problem = "decoded " + std::to_string(decoded.labels.size()) + " labels instead of one";
-  else
-    d = &decoded.labels.front();
+  for (const auto& p : d.problems) {
+    if (!problem.empty()) problem += "; ";
+    problem += p;
+  }
 
   std::string imageFile;
-  if (d && d->image.height > 0) {
-    const printer::MonoImage view = headOrder_ ? d->image : printer::printedView(*d);
+  if (d.image.height > 0) {
+    const printer::MonoImage view = headOrder_ ? d.image : printer::printedView(d);
     imageFile = imageName(label.number);
     if (!image::writeMonoPng(folder_ / imageFile, view.width, view.height, view.rowBytes, view.bits, error))
       return false;
-  } else if (d) {
+  } else if (problem.empty()) {
     problem = "no raster lines";
   }
 
-  const auto& p = label.printInformation;
+  const auto& p = d.header.printInformation;
+  const auto& media = d.header.mediaDefinition;
   std::string line;
-  auto field = [&](const std::string& s) { line += (line.empty() ? "" : ",") + csvField(s); };
+  auto field = [&](const std::string& s) {
+    if (!line.empty()) line += ',';
+    line += csvField(s);
+  };
   field(std::to_string(label.number));
   field(std::to_string(label.job));
   field(std::to_string(label.indexInJob));
   field(imageFile);
-  field(d ? std::to_string(d->image.width) : "");
-  field(d ? std::to_string(d->image.height) : "");
-  field(std::to_string(label.rasterLines));
-  field(d ? std::to_string(d->blankLines) : "");
-  field(d ? std::to_string(d->compression) : "");
-  field(p ? std::to_string((*p)[1]) : "");
-  field(p ? std::to_string((*p)[2]) : "");
-  field(p ? std::to_string((*p)[3]) : "");
-  field(p ? std::to_string((*p)[4] | ((*p)[5] << 8) | ((*p)[6] << 16) | (std::uint32_t{(*p)[7]} << 24)) : "");
-  field(p ? std::to_string((*p)[8]) : "");
-  field(p ? std::to_string((*p)[0]) : "");
-  field(optionalNumber(label.modeSettings));
-  field(optionalNumber(label.feedDots));
-  field(label.printAndFeed ? "1A" : "0C");
-  field(label.mediaDefinition ? std::to_string(mediaPaperCode(*label.mediaDefinition)) : "");
-  field(label.mediaDefinition ? hexBytes(*label.mediaDefinition) : "");
+  field(std::to_string(d.image.width));
+  field(std::to_string(d.image.height));
+  field(std::to_string(d.image.height));
+  field(std::to_string(d.blankLines));
+  field(std::to_string(d.compression));
+  field(p ? std::to_string(p->mediaType) : "");
+  field(p ? std::to_string(p->widthMm) : "");
+  field(p ? std::to_string(p->lengthMm) : "");
+  field(p ? std::to_string(p->rasterLines) : "");
+  field(p ? std::to_string(p->continuation) : "");
+  field(p ? std::to_string(p->validity) : "");
+  field(optionalNumber(d.header.modeSettings));
+  field(optionalNumber(d.header.feedDots));
+  field(d.printCommand == 0x1A ? "1A" : "0C");
+  field(media ? std::to_string(mediaPaperCode(*media)) : "");
+  field(media ? hexBytes(*media) : "");
   field(problem);
   line += "\n";
 

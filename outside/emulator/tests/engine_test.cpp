@@ -172,8 +172,8 @@ TEST(Engine, RegistersMediaRecordsButNotThoseOfAPageHeader) {
   p.send(cat({pageHeader(1, 0, mediaDefinition({777})), plainLine(0, 8), {0x0C}}));
   EXPECT_FALSE(p.state.media.contains(777));
   ASSERT_EQ(p.labels.size(), 1u);
-  ASSERT_TRUE(p.labels[0].mediaDefinition);
-  EXPECT_EQ(mediaPaperCode(*p.labels[0].mediaDefinition), 777);
+  ASSERT_TRUE(p.labels[0].label.header.mediaDefinition);
+  EXPECT_EQ(mediaPaperCode(*p.labels[0].label.header.mediaDefinition), 777);
 
   // A saved paper command file sent as it is: header, then the data file;
   // the records count once the host pauses.
@@ -222,10 +222,10 @@ TEST(Engine, FramesLabelsAndJobs) {
   ASSERT_EQ(p.labels.size(), 2u);
   EXPECT_EQ(p.labels[0].job, 1u);
   EXPECT_EQ(p.labels[1].indexInJob, 2u);
-  EXPECT_EQ(p.labels[0].rasterLines, 2u);
-  EXPECT_FALSE(p.labels[0].printAndFeed);
-  EXPECT_TRUE(p.labels[1].printAndFeed);
-  EXPECT_EQ((*p.labels[1].printInformation)[8], 1);
+  EXPECT_EQ(p.labels[0].label.image.height, 2);
+  EXPECT_EQ(p.labels[0].label.printCommand, 0x0C);
+  EXPECT_EQ(p.labels[1].label.printCommand, 0x1A);
+  EXPECT_EQ(p.labels[1].label.header.printInformation->continuation, 1);
 
   // A copy without a header of its own repeats the last one; the next job
   // counts anew.
@@ -233,7 +233,9 @@ TEST(Engine, FramesLabelsAndJobs) {
   ASSERT_EQ(p.labels.size(), 4u);
   EXPECT_EQ(p.labels[3].job, 2u);
   EXPECT_EQ(p.labels[3].indexInJob, 2u);
-  EXPECT_EQ(Bytes(p.labels[3].stream.begin(), p.labels[3].stream.begin() + 4), kRasterMode);
+  EXPECT_FALSE(p.labels[3].label.ownHeader);
+  ASSERT_TRUE(p.labels[3].label.header.printInformation);
+  EXPECT_EQ(p.labels[3].label.header.printInformation->rasterLines, 1u);
   EXPECT_EQ(p.state.labelsPrinted, 4u);
   EXPECT_EQ(p.state.jobsPrinted, 2u);
 }
@@ -284,8 +286,48 @@ TEST(Engine, LongestAnnouncedNameAndEndlessLabelStayInBounds) {
   Bytes many;
   for (int i = 0; i < 4096; ++i) many.insert(many.end(), line.begin(), line.end());
   for (int i = 0; i < 80; ++i) p.send(many);
-  EXPECT_LE(p.engine.rasterBytes(), std::size_t{131072} * 260);
+  EXPECT_LE(p.engine.pendingLines(), 131072);
   EXPECT_TRUE(p.logged("discarded"));
+}
+
+// The emulator and every other reader of the stream share one decoder, so a
+// malformed raster job reads the same in both: the label prints what it holds,
+// names what was wrong, and the stream stays in step (the status request
+// after it is answered).
+TEST(Engine, MalformedRasterReadsAsTheDecoderReadsIt) {
+  struct Case {
+    const char* name;
+    Bytes bad;  // between a good first line and a good last line
+    const char* problem;
+  };
+  Bytes longLine = {0x67, 0x00, 105};
+  longLine.insert(longLine.end(), 105, 0xFF);
+  const Case cases[] = {
+      {"plain line longer than the head", cat({{0x4D, 0x00}, longLine, {0x4D, 0x02}}), "dots beyond the head"},
+      {"run past the head", {0x67, 0x00, 0x04, 0x81, 0xAA, 0x81, 0xAA}, "overflows"},
+      {"literal past its data", {0x67, 0x00, 0x02, 0x05, 0xF0}, "past the end"},
+      {"unknown command", {0x1B, 0x69, 0x7F, 0x99, 0x98}, "unknown command"},
+      {"unknown compression mode", {0x4D, 0x07}, "unknown compression mode 07"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes job = cat({{0x1B, 0x40}, pageHeader(3, 0), {0x4D, 0x02}, packedRunLine(0x80), c.bad,
+                           packedRunLine(0x01), {0x0C}});
+    const auto decoded = printer::decodeStream(job);
+    EXPECT_FALSE(decoded.ok);
+    EXPECT_NE(decoded.error.find(c.problem), std::string::npos) << decoded.error;
+    ASSERT_EQ(decoded.labels.size(), 1u);
+
+    Printer p;
+    EXPECT_EQ(p.send(cat({job, kStatusRequest}), 5).size(), kStatusBlockSize);
+    ASSERT_EQ(p.labels.size(), 1u);
+    const auto& printed = p.labels[0].label;
+    EXPECT_EQ(printed.image.bits, decoded.labels[0].image.bits);
+    EXPECT_EQ(printed.problems, decoded.labels[0].problems);
+    EXPECT_TRUE(printed.image.dot(0, 0));
+    EXPECT_TRUE(printed.image.dot(831, printed.image.height - 1));
+    EXPECT_TRUE(p.logged(c.problem));
+  }
 }
 
 TEST(Faults, ParsesSpecsAndRefusesBadOnes) {

@@ -1,23 +1,29 @@
-// The engine reads whatever a host sends: any bytes, in any pieces.
+// The engine reads whatever a host sends: any bytes, in any pieces, with
+// pauses between them, and every label it prints is whole.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include "emulator/engine.h"
-#include "printer_decoder/command_stream_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tessel::emulator;
   PrinterState state;
   Faults faults;
-  std::size_t labels = 0;
-  // Each label's stream goes to the decoder, as the label archive does.
-  Engine engine(state, faults, [&](const PrintedLabel& label) { labels += tessel::printer::decodeStream(label.stream).labels.size(); });
-  // The first byte chooses the piece size, so that commands are cut anywhere.
+  Engine engine(state, faults, [](const PrintedLabel& printed) {
+    const auto& image = printed.label.image;
+    if (image.bits.size() != static_cast<std::size_t>(image.height) * static_cast<std::size_t>(image.rowBytes)) std::abort();
+  });
+  // The first byte chooses the piece size, so that commands are cut anywhere;
+  // its top bit makes the host pause after every piece.
   const std::size_t piece = size ? (data[0] % 16) + 1 : 1;
+  const bool pauses = size && (data[0] & 0x80);
   for (std::size_t i = 1; i < size; i += piece) {
     engine.receive({data + i, i + piece <= size ? piece : size - i});
     engine.takeReplies();
+    if (pauses) engine.idle();
   }
   engine.idle();
+  if (engine.pendingBytes() != 0) std::abort();
   return 0;
 }

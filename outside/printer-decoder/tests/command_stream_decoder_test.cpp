@@ -79,7 +79,8 @@ TEST(CommandStreamDecoder, ReadsHeadersLinesAndPrintCommands) {
   const auto& b = s.labels[1];
   EXPECT_TRUE(b.ownHeader);
   EXPECT_EQ(b.header.printInformation->continuation, 1);
-  EXPECT_EQ(b.header.mediaDefinition, a.header.mediaDefinition) << "header state persists until replaced";
+  EXPECT_FALSE(b.header.mediaDefinition) << "a page header starts afresh";
+  EXPECT_EQ(b.header.commandMode, 1);
   EXPECT_EQ(b.printCommand, 0x1A);
   ASSERT_EQ(b.image.height, 1);
   EXPECT_TRUE(b.image.dot(831, 0));
@@ -138,32 +139,100 @@ TEST(CommandStreamDecoder, MalformedStreamsFailWithAReason) {
   EXPECT_EQ(s.errorOffset, 2u);
 }
 
-TEST(CommandStreamDecoder, LineLimitStopsAHugeLabel) {
+TEST(CommandStreamDecoder, LineLimitDropsTheRestOfAHugeLabel) {
   DecoderLimits limits;
   limits.maxLinesPerLabel = 3;
-  CommandStreamDecoder d({}, limits);
-  EXPECT_FALSE(d.feed(Bytes{0x4D, 0x02, 0x5A, 0x5A, 0x5A, 0x5A}));
+  CommandStreamDecoder d(limits);
+  EXPECT_FALSE(d.feed(Bytes{0x4D, 0x02, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x0C}));
   EXPECT_NE(d.error().find("more than 3"), std::string::npos);
+  EXPECT_EQ(d.problemCount(), 1u) << "reported once per label";
+  ASSERT_EQ(d.labels().size(), 1u);
+  EXPECT_EQ(d.labels()[0].image.height, 3);
+  EXPECT_EQ(d.labels()[0].problems.size(), 1u);
 }
 
-TEST(CommandStreamDecoder, OtherCommandsGoToTheHandler) {
-  // A made-up four-byte command 1B 69 53 n between two labels, delivered in
-  // pieces so that the handler is also asked with too few bytes.
-  std::vector<int> seen;
-  CommandStreamDecoder d([&](std::span<const std::uint8_t> b) -> std::ptrdiff_t {
-    if (b[0] != 0x1B) return -1;
-    if (b.size() < 4) return 0;
-    if (b[1] != 0x69 || b[2] != 0x53) return -1;
-    seen.push_back(b[3]);
-    return 4;
-  });
-  Bytes s = {0x4D, 0x02, 0x5A, 0x0C, 0x1B, 0x69, 0x53, 0x07, 0x5A, 0x0C};
-  ASSERT_TRUE(d.feed(std::span(s).subspan(0, 6)));
-  ASSERT_TRUE(d.feed(std::span(s).subspan(6)));
-  ASSERT_TRUE(d.finish()) << d.error();
-  EXPECT_EQ(seen, std::vector<int>{7});
-  EXPECT_EQ(d.labels().size(), 2u);
-  EXPECT_FALSE(d.feed(Bytes{0x33})) << "a byte the handler rejects is an error";
+// The printer's other commands reach the listener with their values, in
+// stream order with the labels, whatever pieces the bytes come in; unknown
+// bytes are skipped and reported, and reading goes on.
+TEST(CommandStreamDecoder, OtherCommandsGoToTheListener) {
+  struct Recorder : CommandListener {
+    std::vector<std::string> seen;
+    void command(const Command& c) override {
+      std::string s = std::to_string(static_cast<int>(c.kind)) + ":" + std::to_string(c.id) + ":" +
+                      std::to_string(c.sub) + ":" + std::to_string(c.value) + ":" + std::string(c.data.begin(), c.data.end());
+      if (c.adjustment) s.append(":").append(std::to_string(*c.adjustment));
+      seen.push_back(s);
+    }
+    void label(DecodedLabel&& l) override { seen.push_back("label " + std::to_string(l.image.height)); }
+    void problem(const Problem& p) override { seen.push_back("problem " + p.message); }
+  };
+  auto line = [](CommandKind k, int id, int sub, int value, const std::string& data) {
+    return std::to_string(static_cast<int>(k)) + ":" + std::to_string(id) + ":" + std::to_string(sub) + ":" +
+           std::to_string(value) + ":" + data;
+  };
+  Bytes s = {0x1B, 0x69, 0x53,                                     // status request
+             0x1B, 0x69, 0x55, 0x61, 0x00, 0x07,                   // user setting 61 := 7
+             0x1B, 0x69, 0x58, 0x65, 0x31, 0x01, 0x00,             // extended query 65
+             0x1B, 0x69, 0x58, 0x77, 0x32, 0x05, 0x00, '-', '0', '0', '1', '2',  // length adjustment -12
+             0x33,                                                 // an unknown byte
+             0x4D, 0x02, 0x5A, 0x0C,                               // a label of one blank line
+             0x1B, 0x69, 0x58, 0x42, 0x32, 0x01, 0x00, 0x01, 0x02, 'A', 'B',  // Bluetooth device name "AB"
+             0x1B, 0x69, 0x55, 0x6A, 0x01, 0x00, 0x01, 0xF6};      // tear-off slot 1 := -10
+  const std::vector<std::string> expected = {
+      line(CommandKind::StatusRequest, 0, 0, 0, ""),
+      line(CommandKind::UserSetting, 0x61, 0, 7, ""),
+      line(CommandKind::ExtendedQuery, 0x65, 0, 0, ""),
+      line(CommandKind::AdjustmentSetting, 0x77, 0, 0, "-0012") + ":-12",
+      "problem unknown command beginning 33 (1 byte skipped)",
+      line(CommandKind::CompressionMode, 0, 0, 2, ""),
+      "label 1",
+      line(CommandKind::BluetoothSetting, 0x42, 1, 0, "AB"),
+      line(CommandKind::TearOffSetting, 0, 1, -10, ""),
+  };
+  for (std::size_t piece : {std::size_t{1}, std::size_t{5}, s.size()}) {
+    Recorder r;
+    CommandStreamDecoder d(&r);
+    for (std::size_t at = 0; at < s.size(); at += piece) d.feed(std::span(s).subspan(at, std::min(piece, s.size() - at)));
+    EXPECT_FALSE(d.finish()) << "the unknown byte is a problem";
+    EXPECT_EQ(r.seen, expected) << "piece " << piece;
+    EXPECT_TRUE(d.labels().empty()) << "labels went to the listener";
+  }
+}
+
+// A record of the host's own between commands (here six bytes from 3A) is
+// the listener's to take, also when it arrives in pieces; anything else the
+// printer does not know stays a problem.
+TEST(CommandStreamDecoder, ForeignRecordsAreTheListenersToTake) {
+  struct Taker : CommandListener {
+    int records = 0, labels = 0;
+    void label(DecodedLabel&&) override { ++labels; }
+    std::ptrdiff_t foreign(std::span<const std::uint8_t> b) override {
+      if (b[0] != 0x3A) return -1;
+      if (b.size() < 6) return 0;
+      ++records;
+      return 6;
+    }
+  } taker;
+  CommandStreamDecoder d(&taker);
+  const Bytes s = {0x3A, 1, 2, 3, 4, 5, 0x4D, 0x02, 0x5A, 0x0C, 0x3A, 9, 9, 9, 9, 9, 0x5A, 0x0C};
+  for (std::size_t at = 0; at < s.size(); at += 4) d.feed(std::span(s).subspan(at, std::min<std::size_t>(4, s.size() - at)));
+  EXPECT_TRUE(d.finish()) << d.error();
+  EXPECT_EQ(taker.records, 2);
+  EXPECT_EQ(taker.labels, 2);
+  EXPECT_FALSE(d.feed(Bytes{0x3B}));
+}
+
+// A pause inside a command drops it; what follows reads afresh.
+TEST(CommandStreamDecoder, IdleDropsAnIncompleteCommand) {
+  CommandStreamDecoder d;
+  d.feed(Bytes{0x4D, 0x02, 0x5A, 0x67, 0x00, 0x68, 0x01});
+  EXPECT_EQ(d.pendingBytes(), 4u);
+  d.idle();
+  EXPECT_EQ(d.pendingBytes(), 0u);
+  EXPECT_NE(d.error().find("paused inside a command"), std::string::npos);
+  d.feed(Bytes{0x0C});
+  ASSERT_EQ(d.labels().size(), 1u);
+  EXPECT_EQ(d.labels()[0].image.height, 1) << "the unfinished label keeps its complete lines";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Any byte sequence, delivered in pieces whose sizes the input chooses, must
-// decode or fail cleanly, and the labels must be consistent.
+// decode with or without problems, every byte read once, the labels
+// consistent, and a listener's commands within the input.
 #include <cstdint>
 #include <cstdlib>
 #include <span>
@@ -13,10 +14,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::span<const std::uint8_t> stream(data + 1, size - 1);
   tessel::printer::DecoderLimits limits;
   limits.maxLinesPerLabel = 4096;
-  tessel::printer::CommandStreamDecoder decoder({}, limits);
+  // Every command's bytes are read, so that a span past the input shows.
+  struct Reader : tessel::printer::CommandListener {
+    unsigned sum = 0;
+    void command(const tessel::printer::Command& c) override {
+      for (auto b : c.header) sum += b;
+      for (auto b : c.data) sum += b;
+    }
+  } reader;
+  tessel::printer::CommandStreamDecoder checker(limits);
+  tessel::printer::CommandStreamDecoder listened(&reader, limits);
   for (std::size_t at = 0; at < stream.size(); at += piece) {
-    if (!decoder.feed(stream.subspan(at, std::min(piece, stream.size() - at)))) break;
+    const auto bytes = stream.subspan(at, std::min(piece, stream.size() - at));
+    checker.feed(bytes);
+    listened.feed(bytes);
   }
+  if (checker.consumed() + checker.pendingBytes() != stream.size()) std::abort();
+  auto& decoder = checker;
   decoder.finish();
   for (const auto& label : decoder.labels()) {
     if (label.image.bits.size() != static_cast<std::size_t>(label.image.height) * 104) std::abort();

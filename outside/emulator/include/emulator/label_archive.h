@@ -22,9 +22,9 @@ class LabelArchive {
   const std::filesystem::path& folder() const { return folder_; }
   static constexpr const char* kIndexName = "index.csv";
 
-  // Decodes the label's commands, writes its image and appends its index
-  // line. A label that cannot be decoded still gets an index line that says
-  // why; false (with `error`) only when a file cannot be written.
+  // Writes the label's image and appends its index line, which names what
+  // was wrong with its raster section; false (with `error`) only when a file
+  // cannot be written.
   bool add(const PrintedLabel& label, std::string* error = nullptr);
 
   // The image file of a label number ("label-000001.png").

@@ -12,7 +12,7 @@ namespace tessel::printer {
 
 // Decodes `in` into `out`, which must be filled exactly. False (with a reason
 // in `error`) when the data runs short, overflows `out` or leaves it
-// partly filled.
+// partly filled; what fits is written all the same.
 bool unpackBits(std::span<const std::uint8_t> in, std::span<std::uint8_t> out, std::string* error = nullptr);
 
 }  // namespace tessel::printer

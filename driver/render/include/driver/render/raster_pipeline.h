@@ -38,8 +38,10 @@ struct GreyPage {
 // Pure black and pure white stay as they are.
 std::array<std::uint8_t, 256> toneTable(int contrast, int brightness);
 
-// Raster lines of a page: row variant when the paper orientation equals the
-// page orientation (lines are bitmap rows), else column variant.
+// Raster lines of a page: the bitmap's rows for a portrait page (row
+// variant), its columns for a landscape page (column variant); the page's
+// axes are the paper entry's, which are across the head and along the feed
+// also for a rotated paper.
 bool rowVariant(const PageSetup& setup);
 // The length of a diffusion line for a page of that size: the page height in
 // the row variant, the width in the column variant.

@@ -18,6 +18,9 @@ using MediaDefinition = std::array<std::uint8_t, kMediaDefinitionSize>;
 inline constexpr std::uint8_t kHalftoneThreshold = 1;
 inline constexpr std::uint8_t kHalftoneErrorDiffusion = 3;
 
+inline constexpr int kPagePortrait = 1;
+inline constexpr int kPageLandscape = 2;
+
 // Device mode values (public fields by their dm names, private settings by
 // their names).
 struct JobSettings {
