@@ -27,7 +27,8 @@ done
 cpu() {
   local best=""
   for _ in 1 2 3; do
-    /usr/bin/time -f "%U %S" -o "$work/time" "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; return 1; }
+    /usr/bin/time -f "%U %S" -o "$work/time" "$@" >/dev/null 2>"$work/stderr" ||
+      { echo "failed: ${*:1:6} ...: $(tail -1 "$work/stderr")" >&2; return 1; }
     local t
     t=$(awk '{printf "%.3f", $1 + $2}' "$work/time")
     if [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN{exit !(a < b)}'; then best=$t; fi
@@ -62,8 +63,17 @@ tmplconv_process=$(cpu "$build/bin/tmplconv" csv2lx3 "$work/db.csv" "$work/db.lx
 db_bytes=$(stat -c %s "$work/db.csv")
 
 # Whole processes: a 832 x 1218 grey label page, 1 and 100 of them.
-root="$build/root"
-[ -d "$root" ] || bash "$src/scripts/make-embedded-root.sh" "$build" >/dev/null 2>&1 || true
+# A root of its own with the default printer, its paper tables and the
+# driver: only what rendering and printing need.
+root="$work/root"
+(
+  export SRC="$src" BIN="$build/bin" ROOT="$root"
+  "$BIN/tessel-root" --root "$ROOT" init --codepage 1252 --measurement metric --decimal .
+  "$BIN/tessel-root" --root "$ROOT" add-printer "Halvard Tessel-730" --port USB001 \
+    --driver "Halvard Tessel-730" --data-file QMV73ed.qld --attributes 0x800
+  bash "$SRC/scripts/root.d/30-papertables.sh"
+  bash "$SRC/scripts/root.d/80-driver.sh"
+) >/dev/null 2>&1 || echo "the benchmark's system root is incomplete" >&2
 python3 - "$work/page.pgm" <<'EOF'
 import math, sys
 w, h = 832, 1218
@@ -81,18 +91,19 @@ with open(sys.argv[1], 'wb') as f:
 EOF
 pages100=()
 for _ in $(seq 100); do pages100+=("$work/page.pgm"); done
-render() { "$build/bin/tessel-render" --root "$root" --printer "Halvard Tessel-730" --orientation 1 -o "$work/out.prn" "$@"; }
-render1=$(cpu render "$work/page.pgm" || true)
-render100=$(cpu render "${pages100[@]}" || true)
+# (time runs programs, not shell functions: the commands are spelt out.)
+render=("$build/bin/tessel-render" --root "$root" --printer "Halvard Tessel-730" --orientation 1 -o "$work/out.prn")
+render1=$(cpu "${render[@]}" "$work/page.pgm" || true)
+render100=$(cpu "${render[@]}" "${pages100[@]}" || true)
 print1="" print100=""
 if [ -x "$build/bin/tessel-print" ]; then
   printer="Halvard Tessel-730 (bench)"
   "$build/bin/tessel-root" --root "$root" add-printer "$printer" --port USB019 --driver "Halvard Tessel-730" \
     --data-file QMV73ed.qld --attributes 0x800 >/dev/null 2>&1 || true
   "$build/bin/tessel-root" --root "$root" port-device USB019 "$work/usb019.prn" >/dev/null 2>&1 || true
-  print() { "$build/bin/tessel-print" --root "$root" --printer "$printer" "$@"; }
-  print1=$(cpu print "$work/page.pgm" || true)
-  print100=$(cpu print "${pages100[@]}" || true)
+  print=("$build/bin/tessel-print" --root "$root" --printer "$printer")
+  print1=$(cpu "${print[@]}" "$work/page.pgm" || true)
+  print100=$(cpu "${print[@]}" "${pages100[@]}" || true)
 fi
 
 echo

@@ -4,6 +4,7 @@
 // bytes, the same label sections and the same bitmap afterwards.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
@@ -111,9 +112,9 @@ void compareOver(const Variant& v, int pages, unsigned seed) {
   }
 }
 
-TEST(ReferenceComparison, FullLabelInEveryHalftoneAndOrientationOverSeveralPages) {
+void fullLabels(std::initializer_list<int> halftones) {
   for (int orientation : {1, 2}) {
-    for (int halftone : {0, 1, 2, 3}) {
+    for (int halftone : halftones) {
       // Landscape pages on portrait paper are as long across as the head.
       const int w = orientation == 1 ? 832 : 1218;
       const int h = orientation == 1 ? 1218 : 832;
@@ -123,7 +124,7 @@ TEST(ReferenceComparison, FullLabelInEveryHalftoneAndOrientationOverSeveralPages
   }
 }
 
-TEST(ReferenceComparison, SmallAndOddPagesWithEverySetting) {
+void smallAndOddPages() {
   // Line lengths around the diffusion's edge cases (4 and 5 are the
   // shortest lines it diffuses, a few more than its chunks and groups) and
   // widths that are not whole bytes.
@@ -141,6 +142,19 @@ TEST(ReferenceComparison, SmallAndOddPagesWithEverySetting) {
       }
     }
   }
+}
+
+TEST(ReferenceComparison, FullLabelInEveryHalftoneAndOrientationOverSeveralPages) { fullLabels({0, 1, 2, 3}); }
+
+TEST(ReferenceComparison, SmallAndOddPagesWithEverySetting) { smallAndOddPages(); }
+
+// Diffusion takes wider vector instructions where the processor has them;
+// the portable code must give the same bytes.
+TEST(ReferenceComparison, PortableDiffusionCodeGivesTheSameBytes) {
+  DiffusionState::allowWideVectors(false);
+  fullLabels({3});
+  smallAndOddPages();
+  DiffusionState::allowWideVectors(true);
 }
 
 }  // namespace

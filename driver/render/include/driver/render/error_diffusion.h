@@ -32,6 +32,10 @@ class DiffusionState {
   // a dot goes and 255 elsewhere out. Pixel i of line g is lines[g][i * step].
   void diffuseLines(std::uint8_t* const* lines, std::ptrdiff_t step, int count);
 
+  // Wider vector instructions are used where the processor has them; turned
+  // off, the portable code runs (the results are the same; tests check both).
+  static void allowWideVectors(bool allowed);
+
  private:
   // Rows of errors with zero cells around them, as wide as the wavefront's
   // reach beyond the line.
