@@ -15,6 +15,12 @@ constexpr int kLag = 3;  // line g trails line g-1 by this many positions
 // 16-bit lanes hold them all. Casts between the two are bit for bit.
 typedef std::int16_t Lanes __attribute__((vector_size(kLanes * sizeof(std::int16_t))));
 typedef std::uint16_t UnsignedLanes __attribute__((vector_size(kLanes * sizeof(std::uint16_t))));
+typedef std::uint8_t ByteLanes __attribute__((vector_size(kLanes)));
+typedef std::uint64_t WordLanes __attribute__((vector_size(kLanes)));
+
+// Keeps a value in a general register as it is: the compiler would otherwise
+// turn the byte-by-byte gathers below into slow vector inserts.
+inline void keepInRegister(std::uint64_t& v) { asm("" : "+r"(v)); }
 
 // The sum of the weights inside a line of that length at position i.
 inline int divisorAt(int i, int length) {
@@ -58,8 +64,8 @@ namespace {
 // inherit from the lines before the group, where its last two lines' errors
 // go.
 struct GroupJob {
-  std::uint8_t* base;            // pixel of lane g at step t: base[offset[g] + t * step]
-  const std::ptrdiff_t* offset;  // kLanes entries, those of lanes >= count unused
+  std::uint8_t* base;      // pixel of lane g at step t: base[g * delta + t * step]
+  std::ptrdiff_t delta;    // from one lane's pixel to the next lane's at the same step
   std::ptrdiff_t step;
   int count;
   int length;
@@ -82,25 +88,40 @@ class Wavefront {
     // The two previous lines' errors, weighted, then moved one and two lanes
     // up (line g inherits from lines g-1 and g-2).
     // (Products by 3, 5 and 7 as shifts and adds.)
-    const Lanes a35 = s4_ + s0_, a5 = s3_ + s1_, b3 = s6_ + s4_;
-    const Lanes a = (a35 << 1) + a35 + (a5 << 2) + a5 + (s2_ << 3) - s2_;
+    // The errors of the step before (s0) come last: they are what the
+    // step waits for.
+    const Lanes a5 = s3_ + s1_, b3 = s6_ + s4_;
+    const Lanes a = (s4_ << 1) + s4_ + (a5 << 2) + a5 + (s2_ << 3) - s2_;
     const Lanes b = s7_ + (b3 << 1) + b3 + (s5_ << 2) + s5_ + s3_;
     const Lanes fillA = {static_cast<std::int16_t>(j_.fromP1[t])};
     const Lanes fillB = {static_cast<std::int16_t>(j_.fromP2[t]), static_cast<std::int16_t>(j_.lane1FromP1[t])};
-    const Lanes sum = shiftUp1(a, fillA) + shiftUp2(b, fillB) + (s0_ << 3) - s0_ + (s1_ << 2) + s1_;
+    const Lanes settled = shiftUp1(a, fillA) + shiftUp2(b, fillB) + (s1_ << 2) + s1_;
+    const Lanes none = {};
+    const Lanes sum = (settled + ((s0_ << 3) - s0_)) + shiftUp1((s0_ << 1) + s0_, none);
 
     // Where the wavefront fills or drains, lanes outside their line read
     // white and keep an error of 0.
     Lanes inside = {};  // all ones for the lanes inside their line
     Lanes grey;
     std::uint8_t* const at = j_.base + t * j_.step;
+    const std::ptrdiff_t delta = j_.delta;
     if constexpr (kWhole) {
-      for (int g = 0; g < kLanes; ++g) grey[g] = at[j_.offset[g]];
+      // Gathered into two words in general registers, then widened at once,
+      // which keeps the vector unit free for the arithmetic.
+      std::uint64_t low = 0, high = 0;
+      for (int g = 0; g < 8; ++g) {
+        low |= static_cast<std::uint64_t>(at[g * delta]) << (8 * g);
+        high |= static_cast<std::uint64_t>(at[(g + 8) * delta]) << (8 * g);
+        keepInRegister(low);
+        keepInRegister(high);
+      }
+      const WordLanes words = {low, high};
+      grey = __builtin_convertvector((ByteLanes)words, Lanes);
     } else {
       for (int g = 0; g < kLanes; ++g) {
         const int i = t - kLag * g;
         inside[g] = static_cast<std::int16_t>(g < j_.count && i >= 0 && i < j_.length ? -1 : 0);
-        grey[g] = inside[g] ? at[j_.offset[g]] : 255;
+        grey[g] = inside[g] ? at[g * delta] : 255;
       }
     }
     // Truncating division by 48 without a division instruction: |x| / 48 =
@@ -118,7 +139,14 @@ class Wavefront {
     Lanes out = ~dot & 255;
     const int iLast = t - kLag * lastLane_;
     if constexpr (kWhole) {
-      for (int g = 0; g < kLanes; ++g) at[j_.offset[g]] = static_cast<std::uint8_t>(out[g]);
+      const WordLanes words = (WordLanes)__builtin_convertvector(out, ByteLanes);
+      std::uint64_t low = words[0], high = words[1];
+      for (int g = 0; g < 8; ++g) {
+        keepInRegister(low);
+        keepInRegister(high);
+        at[g * delta] = static_cast<std::uint8_t>(low >> (8 * g));
+        at[(g + 8) * delta] = static_cast<std::uint8_t>(high >> (8 * g));
+      }
       j_.last[iLast] = e[kLanes - 1];
       j_.lastButOne[iLast + kLag] = e[kLanes - 2];
     } else {
@@ -136,7 +164,7 @@ class Wavefront {
         out[g] = isDot ? 0 : 255;
       }
       for (int g = 0; g < j_.count; ++g) {
-        if (inside[g]) at[j_.offset[g]] = static_cast<std::uint8_t>(out[g]);
+        if (inside[g]) at[g * delta] = static_cast<std::uint8_t>(out[g]);
       }
       if (iLast >= 0 && iLast < length) j_.last[iLast] = e[lastLane_];
       const int iLastButOne = iLast + kLag;
@@ -196,7 +224,7 @@ std::atomic<bool>& wideVectorsAllowed() {
 
 void DiffusionState::allowWideVectors(bool allowed) { wideVectorsAllowed().store(allowed); }
 
-void DiffusionState::diffuseLines(std::uint8_t* const* lines, std::ptrdiff_t step, int count) {
+void DiffusionState::diffuseLines(std::uint8_t* first, std::ptrdiff_t next, std::ptrdiff_t step, int count) {
   count = std::clamp(count, 0, kGroup);
   const int length = length_;
   if (count == 0 || length < 4) return;
@@ -222,10 +250,9 @@ void DiffusionState::diffuseLines(std::uint8_t* const* lines, std::ptrdiff_t ste
     lane1FromP1[t] = (p1[u - 2] + p1[u + 2]) + 3 * (p1[u - 1] + p1[u + 1]) + 5 * p1[u];
   }
 
-  // Pixel of lane g at step t: lines[0][offset[g] + t * step].
-  std::ptrdiff_t offset[kLanes] = {};
-  for (int g = 0; g < count; ++g) offset[g] = (lines[g] - lines[0]) - static_cast<std::ptrdiff_t>(kLag) * g * step;
-  const GroupJob job{lines[0], offset, step, count, length, fromP1, fromP2, lane1FromP1, row(fresh[1]), row(fresh[0])};
+  // Lane g works on position t - 3g of its line at step t.
+  const GroupJob job{first,       next - kLag * step, step, count, length, fromP1, fromP2, lane1FromP1,
+                     row(fresh[1]), row(fresh[0])};
 #ifdef TESSEL_DIFFUSION_AVX2
   static const bool avx2 = processorHasAvx2();
   if (avx2 && wideVectorsAllowed().load(std::memory_order_relaxed)) {

@@ -136,7 +136,6 @@ RenderStatus PageRenderer::adjustTones(const PageSetup& setup, GreyPage page, co
 }
 
 RenderStatus PageRenderer::diffuse(GreyPage page, bool rows, DiffusionState& state, const RenderHooks& hooks) {
-  const int length = state.lineLength();
   const int lines = rows ? page.width : page.height;  // diffusion lines are columns in the row variant
   constexpr int kGroup = DiffusionState::kGroup;
   auto poll = [&](int first, int count) {
@@ -148,16 +147,13 @@ RenderStatus PageRenderer::diffuse(GreyPage page, bool rows, DiffusionState& sta
   };
   // Diffusion lines are the bitmap's columns in the row variant (pixel i of
   // column x is row i), its rows in the column variant.
-  std::uint8_t* group[kGroup];
   const std::ptrdiff_t step = rows ? page.stride : 1;
   const std::ptrdiff_t next = rows ? 1 : page.stride;
   for (int l = 0; l < lines; l += kGroup) {
     const int n = std::min(kGroup, lines - l);
     if (poll(l, n)) return RenderStatus::Cancelled;
-    for (int g = 0; g < n; ++g) group[g] = page.pixels + (l + g) * next;
-    state.diffuseLines(group, step, n);
+    state.diffuseLines(page.pixels + l * next, next, step, n);
   }
-  (void)length;
   return RenderStatus::Ok;
 }
 
