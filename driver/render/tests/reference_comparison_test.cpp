@@ -54,6 +54,7 @@ struct Variant {
   int across;
   int along;
   int cutRearBlank;
+  int leftOffset = 0;  // head dots before the printable area
 };
 
 std::string describe(const Variant& v) {
@@ -61,7 +62,7 @@ std::string describe(const Variant& v) {
          " halftone " + std::to_string(v.halftone) + (v.compression ? " packed" : " plain") + " mirror " +
          std::to_string(v.mirror) + " contrast " + std::to_string(v.contrast) + " brightness " +
          std::to_string(v.brightness) + " labels " + std::to_string(v.labels) + " across " + std::to_string(v.across) +
-         " along " + std::to_string(v.along);
+         " along " + std::to_string(v.along) + " offset " + std::to_string(v.leftOffset);
 }
 
 void compareOver(const Variant& v, int pages, unsigned seed) {
@@ -76,6 +77,7 @@ void compareOver(const Variant& v, int pages, unsigned seed) {
   setup.paper.labelsPerPage = v.labels;
   setup.paper.acrossAdjustment = v.across;
   setup.paper.alongAdjustment = v.along;
+  setup.paper.leftOffsetDots = v.leftOffset;
 
   const int length = diffusionLineLength(setup, v.width, v.height);
   DiffusionState state(length);
@@ -137,7 +139,7 @@ void smallAndOddPages() {
         Variant v{size[0], size[1], orientation, halftone, rng() % 2 == 0, static_cast<int>(rng() % 2),
                   static_cast<int>(rng() % 201) - 100, static_cast<int>(rng() % 101) - 50, 1 + static_cast<int>(rng() % 2),
                   rng() % 3 == 0 ? -static_cast<int>(rng() % 9) : 0, rng() % 3 == 0 ? -static_cast<int>(rng() % 5) : 0,
-                  static_cast<int>(rng() % 2)};
+                  static_cast<int>(rng() % 2), rng() % 2 == 0 ? static_cast<int>(rng() % 20) : 0};
         compareOver(v, halftone == 3 ? 3 : 1, seed++);
       }
     }
