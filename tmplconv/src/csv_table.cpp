@@ -25,10 +25,11 @@ std::size_t countQuotes(const std::uint8_t* from, const std::uint8_t* to) {
 }
 
 // Text mode: "\r\n" reads as "\n". Moves the runs between the pairs down in
-// place; returns the new size.
-std::size_t dropCarriageReturns(std::uint8_t* text, std::size_t size) {
+// place; returns the new size. `lone` tells whether a "\r" is left.
+std::size_t dropCarriageReturns(std::uint8_t* text, std::size_t size, bool& lone) {
   std::size_t w = 0;
   std::size_t from = 0;
+  lone = false;
   while (from < size) {
     std::size_t pair = from;
     for (;;) {
@@ -39,6 +40,7 @@ std::size_t dropCarriageReturns(std::uint8_t* text, std::size_t size) {
       }
       pair = static_cast<std::size_t>(static_cast<const std::uint8_t*>(cr) - text);
       if (pair + 1 < size && text[pair + 1] == '\n') break;
+      lone = true;
       ++pair;
     }
     if (w != from) std::memmove(text + w, text + from, pair - from);
@@ -48,6 +50,32 @@ std::size_t dropCarriageReturns(std::uint8_t* text, std::size_t size) {
   return w;
 }
 
+typedef std::uint8_t Bytes16 __attribute__((vector_size(16)));
+
+// The first comma or double quote in text[from, end), or end. Sixteen bytes
+// at a time: cells are mostly longer than a few bytes.
+std::size_t commaOrQuote(const std::uint8_t* text, std::size_t from, std::size_t end) {
+#if defined(__SSE2__)
+  while (from + 16 <= end) {
+    Bytes16 v;
+    std::memcpy(&v, text + from, sizeof v);
+    const auto hit = (Bytes16)((v == ',') | (v == '"'));
+    const unsigned bits = static_cast<unsigned>(__builtin_ia32_pmovmskb128((__attribute__((vector_size(16))) char)hit));
+    if (bits != 0) return from + static_cast<std::size_t>(__builtin_ctz(bits));
+    from += 16;
+  }
+#endif
+  while (from < end && text[from] != ',' && text[from] != '"') ++from;
+  return from;
+}
+
+// Commas and line feeds together: every cell ends at one of them.
+std::size_t cellEnds(const std::uint8_t* text, std::size_t size) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < size; ++i) n += (text[i] == ',') | (text[i] == '\n');
+  return n;
+}
+
 // Splits the record [begin, end) of `text` into cells written back to back
 // at `w` (never beyond what has been read), as if the record ended with one
 // more comma. Returns the new write position.
@@ -55,10 +83,7 @@ std::size_t splitInPlace(std::uint8_t* text, std::size_t begin, std::size_t end,
                          std::vector<std::uint32_t>& ends) {
   const std::size_t m = end;  // the added comma stands at m
   std::size_t i = begin;
-  auto firstOf = [&](std::size_t from) {
-    while (from < m && text[from] != ',' && text[from] != '"') ++from;
-    return from;
-  };
+  auto firstOf = [&](std::size_t from) { return commaOrQuote(text, from, m); };
   auto push = [&](std::size_t at) {
     if (at > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
     ends.push_back(static_cast<std::uint32_t>(at));
@@ -156,10 +181,9 @@ CsvTable parseCsvInPlace(std::vector<std::uint8_t> buffer) {
   CsvTable table;
   std::uint8_t* text = buffer.data();
   table.mayHoldSections = !buffer.empty() && std::memchr(text, '[', buffer.size()) != nullptr;
-  const std::size_t size = dropCarriageReturns(text, buffer.size());
+  const std::size_t size = dropCarriageReturns(text, buffer.size(), table.mayHoldCarriageReturn);
   // Every cell ends at a comma or a line end: room for all of them at once.
-  table.ends.reserve(static_cast<std::size_t>(std::count(text, text + size, static_cast<std::uint8_t>(','))) +
-                     static_cast<std::size_t>(std::count(text, text + size, static_cast<std::uint8_t>('\n'))) + 1);
+  table.ends.reserve(cellEnds(text, size) + 1);
   std::size_t pos = 0;
   std::size_t w = 0;
   while (pos < size) {

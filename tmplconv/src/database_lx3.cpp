@@ -90,7 +90,7 @@ std::vector<std::uint8_t> databaseContent(CsvTable table, std::uint16_t codePage
         const std::size_t size = table.ends[k] - start;
         pos -= size;
         if (size > 0) std::memmove(dst + pos, src + start, size);
-        storeLineBreak(dst + pos, size);
+        if (table.mayHoldCarriageReturn) storeLineBreak(dst + pos, size);
       }
       if (c) dst[--pos] = 0x09;
     }

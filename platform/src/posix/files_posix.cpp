@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,6 +75,18 @@ bool setReadOnly(const fs::path& path, bool readOnly, std::string* error) {
 
 namespace {
 
+// Large buffers are filled at once: the system is asked for large pages for
+// them, which spares a fault for every small page as they are first written.
+void preferLargePages(void* data, std::size_t size) {
+  constexpr std::uintptr_t kLarge = 2u << 20;
+  if (size < 2 * kLarge) return;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kLarge - 1);
+#ifdef MADV_HUGEPAGE
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+}
+
 // Reads a whole file straight into a buffer of its size (with room for
 // `capacityFor(size)` when given); a file that grows while it is read, or
 // reports no size, continues in steps.
@@ -90,6 +103,7 @@ std::optional<Buffer> readWhole(const fs::path& path, std::size_t (*capacityFor)
   Buffer out;
   try {
     out.reserve(std::max(expected, capacityFor ? capacityFor(expected) : expected));
+    preferLargePages(out.data(), out.capacity());
     out.resize(expected + 1);  // one byte more shows the end without a second call
   } catch (const std::bad_alloc&) {
     ::close(fd);
