@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/files.h"
+#include "platform/process_memory.h"
 
 namespace tessel::tmplconv {
 namespace {
@@ -184,6 +185,7 @@ CsvTable parseCsvInPlace(std::vector<std::uint8_t> buffer) {
   const std::size_t size = dropCarriageReturns(text, buffer.size(), table.mayHoldCarriageReturn);
   // Every cell ends at a comma or a line end: room for all of them at once.
   table.ends.reserve(cellEnds(text, size) + 1);
+  platform::preferLargePages(table.ends.data(), table.ends.capacity() * sizeof(std::uint32_t));
   std::size_t pos = 0;
   std::size_t w = 0;
   while (pos < size) {

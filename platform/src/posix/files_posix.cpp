@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include "platform/file_kind.h"
 #include "platform/files.h"
 #include "platform/last_error.h"
+#include "platform/process_memory.h"
 
 namespace fs = std::filesystem;
 
@@ -74,18 +74,6 @@ bool setReadOnly(const fs::path& path, bool readOnly, std::string* error) {
 }
 
 namespace {
-
-// Large buffers are filled at once: the system is asked for large pages for
-// them, which spares a fault for every small page as they are first written.
-void preferLargePages(void* data, std::size_t size) {
-  constexpr std::uintptr_t kLarge = 2u << 20;
-  if (size < 2 * kLarge) return;
-  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
-  const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kLarge - 1);
-#ifdef MADV_HUGEPAGE
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#endif
-}
 
 // Reads a whole file straight into a buffer of its size (with room for
 // `capacityFor(size)` when given); a file that grows while it is read, or
