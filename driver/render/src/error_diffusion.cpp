@@ -4,6 +4,10 @@
 #include <atomic>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace tessel::render {
 
 namespace {
@@ -76,138 +80,38 @@ struct GroupJob {
   std::int32_t* lastButOne;         // and of the line before it
 };
 
-class Wavefront {
- public:
-  explicit Wavefront(const GroupJob& job) : j_(job), lastLane_(job.count - 1) {}
+namespace portable {
+#define TESSEL_WAVEFRONT_AVX2 0
+#include "error_diffusion_wavefront.inc"
+#undef TESSEL_WAVEFRONT_AVX2
+}  // namespace portable
 
-  // One step: every lane settles one position. `kWhole`: every lane is at
-  // least two positions inside its line, so no lane needs a smaller divisor
-  // or reads outside its line.
-  template <bool kWhole>
-  __attribute__((always_inline)) inline void step(int t) {
-    // The two previous lines' errors, weighted, then moved one and two lanes
-    // up (line g inherits from lines g-1 and g-2).
-    // (Products by 3, 5 and 7 as shifts and adds.)
-    // The errors of the step before (s0) come last: they are what the
-    // step waits for.
-    const Lanes a5 = s3_ + s1_, b3 = s6_ + s4_;
-    const Lanes a = (s4_ << 1) + s4_ + (a5 << 2) + a5 + (s2_ << 3) - s2_;
-    const Lanes b = s7_ + (b3 << 1) + b3 + (s5_ << 2) + s5_ + s3_;
-    const Lanes fillA = {static_cast<std::int16_t>(j_.fromP1[t])};
-    const Lanes fillB = {static_cast<std::int16_t>(j_.fromP2[t]), static_cast<std::int16_t>(j_.lane1FromP1[t])};
-    const Lanes settled = shiftUp1(a, fillA) + shiftUp2(b, fillB) + (s1_ << 2) + s1_;
-    const Lanes none = {};
-    const Lanes sum = (settled + ((s0_ << 3) - s0_)) + shiftUp1((s0_ << 1) + s0_, none);
-
-    // Where the wavefront fills or drains, lanes outside their line read
-    // white and keep an error of 0.
-    Lanes inside = {};  // all ones for the lanes inside their line
-    Lanes grey;
-    std::uint8_t* const at = j_.base + t * j_.step;
-    const std::ptrdiff_t delta = j_.delta;
-    if constexpr (kWhole) {
-      // Gathered into two words in general registers, then widened at once,
-      // which keeps the vector unit free for the arithmetic.
-      std::uint64_t low = 0, high = 0;
-      for (int g = 0; g < 8; ++g) {
-        low |= static_cast<std::uint64_t>(at[g * delta]) << (8 * g);
-        high |= static_cast<std::uint64_t>(at[(g + 8) * delta]) << (8 * g);
-        keepInRegister(low);
-        keepInRegister(high);
-      }
-      const WordLanes words = {low, high};
-      grey = __builtin_convertvector((ByteLanes)words, Lanes);
-    } else {
-      for (int g = 0; g < kLanes; ++g) {
-        const int i = t - kLag * g;
-        inside[g] = static_cast<std::int16_t>(g < j_.count && i >= 0 && i < j_.length ? -1 : 0);
-        grey[g] = inside[g] ? at[g * delta] : 255;
-      }
-    }
-    // Truncating division by 48 without a division instruction: |x| / 48 =
-    // (|x| / 16) / 3, y / 3 = (y * 171) >> 9 for y up to 383 in 16 bits, and
-    // the largest y, 384, gives 128.
-    const Lanes negative = sum >> 15;
-    const Lanes y = ((sum ^ negative) - negative) >> 4;
-    const Lanes top = (383 - y) >> 15;  // all ones where y is 384
-    const UnsignedLanes scaled = (UnsignedLanes)(y + top) * static_cast<std::uint16_t>(171);
-    const UnsignedLanes shifted = scaled >> 9;
-    const Lanes quotient = (Lanes)shifted - top;
-    const Lanes n = (255 - grey) + ((quotient ^ negative) - negative);
-    const Lanes dot = (128 - n) >> 15;  // all ones where n > 128
-    Lanes e = n - (dot & 255);
-    Lanes out = ~dot & 255;
-    const int iLast = t - kLag * lastLane_;
-    if constexpr (kWhole) {
-      const WordLanes words = (WordLanes)__builtin_convertvector(out, ByteLanes);
-      std::uint64_t low = words[0], high = words[1];
-      for (int g = 0; g < 8; ++g) {
-        keepInRegister(low);
-        keepInRegister(high);
-        at[g * delta] = static_cast<std::uint8_t>(low >> (8 * g));
-        at[(g + 8) * delta] = static_cast<std::uint8_t>(high >> (8 * g));
-      }
-      j_.last[iLast] = e[kLanes - 1];
-      j_.lastButOne[iLast + kLag] = e[kLanes - 2];
-    } else {
-      e &= inside;
-      // The lanes at the first two and last two positions of their line,
-      // whose divisors are smaller.
-      const int length = j_.length;
-      for (const int i : {0, 1, length - 2, length - 1}) {
-        const int d = t - i;
-        if (d < 0 || d % kLag != 0 || d / kLag >= j_.count) continue;
-        const int g = d / kLag;
-        const std::int32_t v = (255 - grey[g]) + sum[g] / divisorAt(i, length);
-        const bool isDot = v > 128;
-        e[g] = isDot ? v - 255 : v;
-        out[g] = isDot ? 0 : 255;
-      }
-      for (int g = 0; g < j_.count; ++g) {
-        if (inside[g]) at[g * delta] = static_cast<std::uint8_t>(out[g]);
-      }
-      if (iLast >= 0 && iLast < length) j_.last[iLast] = e[lastLane_];
-      const int iLastButOne = iLast + kLag;
-      if (j_.count > 1 && iLastButOne >= 0 && iLastButOne < length) j_.lastButOne[iLastButOne] = e[lastLane_ - 1];
-    }
-    s7_ = s6_;
-    s6_ = s5_;
-    s5_ = s4_;
-    s4_ = s3_;
-    s3_ = s2_;
-    s2_ = s1_;
-    s1_ = s0_;
-    s0_ = e;
-  }
-
- private:
-  const GroupJob& j_;
-  const int lastLane_;
-  // s[k]: the errors settled k + 1 steps ago, lane by lane (0 outside the line).
-  Lanes s0_ = {}, s1_ = {}, s2_ = {}, s3_ = {}, s4_ = {}, s5_ = {}, s6_ = {}, s7_ = {};
-};
-
-// The whole group: the steps where the wavefront fills, those where every
-// lane is inside its line, and those where it drains.
-__attribute__((always_inline)) inline void settleGroup(const GroupJob& job) {
-  Wavefront w(job);
-  const int steps = job.length + kLag * (job.count - 1);
-  const bool full = job.count == kLanes;
-  const int fastBegin = full ? std::min(steps, 2 + kLag * (kLanes - 1)) : steps;
-  const int fastEnd = full ? std::max(fastBegin, job.length - 2) : steps;
-  int t = 0;
-  for (; t < fastBegin; ++t) w.step<false>(t);
-  for (; t < fastEnd; ++t) w.step<true>(t);
-  for (; t < steps; ++t) w.step<false>(t);
-}
-
-void settlePortable(const GroupJob& job) { settleGroup(job); }
-
-// The same code for processors with 256-bit integer vectors, where the
-// sixteen lanes are one register; chosen at run time.
+// The same code for processors with 256-bit integer vectors; chosen at run
+// time.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define TESSEL_DIFFUSION_AVX2 1
-__attribute__((target("avx2"))) void settleAvx2(const GroupJob& job) { settleGroup(job); }
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+namespace avx2 {
+#define TESSEL_WAVEFRONT_AVX2 1
+#include "error_diffusion_wavefront.inc"
+#undef TESSEL_WAVEFRONT_AVX2
+}  // namespace avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+#endif
+
+void settlePortable(const GroupJob& job) { portable::settleGroup(job); }
+
+#ifdef TESSEL_DIFFUSION_AVX2
+void settleAvx2(const GroupJob& job) { avx2::settleGroup(job); }
 
 bool processorHasAvx2() {
   __builtin_cpu_init();

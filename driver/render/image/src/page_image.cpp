@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/mapped_file.h"
 
 namespace tessel::image {
 
@@ -264,9 +265,11 @@ bool decodeGreyImageInto(std::span<const std::uint8_t> bytes, const GreySurface&
 }
 
 bool readGreyImageInto(const std::filesystem::path& path, const GreySurface& surface, std::string* error) {
+  // Read in place: a PGM's samples go from the file's pages straight into
+  // the surface's rows.
   std::string why;
-  auto bytes = platform::readFile(path, &why);
-  if (!bytes || !decodeGreyImageInto(*bytes, surface, &why)) return fail(error, path.string() + ": " + why);
+  auto file = platform::MappedFile::open(path, &why);
+  if (!file || !decodeGreyImageInto(file->bytes(), surface, &why)) return fail(error, path.string() + ": " + why);
   return true;
 }
 
