@@ -243,12 +243,12 @@ std::optional<GreyImage> decodeGreyImage(std::span<const std::uint8_t> bytes, st
 
 std::optional<GreyImage> readGreyImage(const std::filesystem::path& path, std::string* error) {
   std::string why;
-  auto bytes = platform::readFile(path, &why);
-  if (!bytes) {
+  auto file = platform::MappedFile::open(path, &why);
+  if (!file) {
     fail(error, path.string() + ": " + why);
     return std::nullopt;
   }
-  auto image = decodeGreyImage(*bytes, &why);
+  auto image = decodeGreyImage(file->bytes(), &why);
   if (!image) fail(error, path.string() + ": " + why);
   return image;
 }
