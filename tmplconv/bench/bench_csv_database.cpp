@@ -1,5 +1,6 @@
 // Converting the largest database the printer keeps: 65000 rows of 10
-// columns, read from a file and written as database LX3 content. Reports rows
+// columns (12.4 MB, the same file as scripts/run-benchmarks.sh makes), read
+// from a file and written as database LX3 content. Reports rows
 // per second and the growth of the peak resident set against the file size.
 #include <benchmark/benchmark.h>
 
@@ -8,6 +9,7 @@
 #include <string_view>
 #include <optional>
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -218,9 +220,13 @@ std::filesystem::path writeDatabase() {
   std::ofstream out(path, std::ios::binary);
   out << "Code,Name,City,Street,Zip,Phone,Price,Stock,Note,Date\r\n";
   for (int r = 1; r < 65000; ++r) {
-    out << "C" << r << ",Customer " << r << ",\"Oslo, Norway\",Main street " << r % 300 << ","
-        << 10000 + r % 9000 << ",+47 555 " << r << "," << r % 1000 << "." << r % 100 << "," << r % 77
-        << ",\"said \"\"fine\"\"\",2026-12-" << 1 + r % 28 << "\r\n";
+    char code[16], phone[16];
+    std::snprintf(code, sizeof code, "C%06d", r);
+    std::snprintf(phone, sizeof phone, "%07d", r);
+    out << code << ",Customer number " << r << " of the northern region,\"Oslo, Norway\",Main street " << r % 300
+        << " building " << r % 17 << "," << 10000 + r % 9000 << ",+47 555 " << phone << "," << r % 1000 << "."
+        << r % 100 << "," << r % 77 << ",\"said \"\"fine\"\" about order " << r << ", delivered on time\",2026-12-"
+        << 1 + r % 28 << "\r\n";
   }
   return path;
 }
