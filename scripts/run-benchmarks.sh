@@ -29,10 +29,11 @@ if ! command -v python3 >/dev/null; then
   exit 0
 fi
 
-# CPU seconds (user + system) of a command, the best of three runs.
+# CPU seconds (user + system) of a command, the best of five runs (other
+# work on the machine only ever adds to them).
 cpu() {
   local best=""
-  for _ in 1 2 3; do
+  for _ in 1 2 3 4 5; do
     /usr/bin/time -f "%U %S" -o "$work/time" "$@" >/dev/null 2>"$work/stderr" ||
       { echo "failed: ${*:1:6} ...: $(tail -1 "$work/stderr")" >&2; return 1; }
     local t

@@ -46,8 +46,13 @@ std::vector<std::uint8_t> databaseContent(CsvTable table, std::uint16_t codePage
   const std::size_t rows = std::min(table.records, kMaxDatabaseRows);
   const std::size_t columns = std::min(table.columns, kMaxDatabaseColumns);
 
-  // The header, the table's fields and the index: keys and record offsets.
-  ByteWriter front(lx3HeaderImage());
+  // The header, the table's fields and the index: keys and record offsets,
+  // in a buffer of their size.
+  std::size_t frontSize = kLx3HeaderSize + 20;
+  for (std::size_t r = 0; r < rows; ++r) frontSize += indexKey(table.cell(r, 0)).size() + 7;
+  std::vector<std::uint8_t> image = lx3HeaderImage();
+  image.reserve(frontSize);
+  ByteWriter front(std::move(image));
   front.u16(codePage);
   front.u16(static_cast<std::uint16_t>(rows));
   front.u32(static_cast<std::uint32_t>(columns));

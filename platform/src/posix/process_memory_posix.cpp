@@ -15,7 +15,7 @@ std::uint64_t peakResidentBytes() {
 
 void preferLargePages(void* data, std::size_t size) {
   constexpr std::uintptr_t kLarge = 2u << 20;
-  if (!data || size < 2 * kLarge) return;
+  if (!data || size < kLarge) return;
   const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
   const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kLarge - 1);
 #ifdef MADV_HUGEPAGE
