@@ -107,16 +107,20 @@ std::size_t splitInPlace(std::uint8_t* text, std::size_t begin, std::size_t end,
     std::size_t j = at + 1;
     bool closed = false;
     while (j < m) {
-      if (text[j] == '"') {
-        if (j + 1 < m && text[j + 1] == '"') {
-          text[w++] = '"';
-          j += 2;
-          continue;
-        }
-        closed = true;
-        break;
+      // The text up to the next quote as it is, then the quote.
+      const void* found = std::memchr(text + j, '"', m - j);
+      if (!found) break;
+      const std::size_t q = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - text);
+      if (q > j) std::memmove(text + w, text + j, q - j);
+      w += q - j;
+      if (q + 1 < m && text[q + 1] == '"') {
+        text[w++] = '"';
+        j = q + 2;
+        continue;
       }
-      text[w++] = text[j++];
+      j = q;
+      closed = true;
+      break;
     }
     if (!closed) return cellStart;  // an open quote drops the cell and the rest
     push(w);
