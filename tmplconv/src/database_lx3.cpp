@@ -16,7 +16,9 @@ constexpr std::uint8_t kRecordEnd[] = {0x0E, 0xF0};
 
 // The index key of a row: its first cell up to the first line break.
 std::string_view indexKey(std::string_view cell) {
-  return cell.substr(0, std::min(cell.find_first_of("\r\n"), cell.size()));
+  std::size_t n = 0;
+  while (n < cell.size() && cell[n] != '\r' && cell[n] != '\n') ++n;
+  return cell.substr(0, n);
 }
 
 std::size_t rowRecordLength(const CsvTable& table, std::size_t row, std::size_t columns) {
