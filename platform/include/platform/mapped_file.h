@@ -2,6 +2,9 @@
 // pages present, so reading it costs neither a copy into a buffer of our own
 // nor a fault per page. Files that cannot be mapped (empty ones, pipes,
 // devices) are read into memory instead; the view is the same.
+// A mapped file that another program cuts short while it is read ends the
+// process (the system's bus error), so long-running services read their
+// files into memory; this is for tools reading the files they are given.
 #pragma once
 
 #include <cstdint>

@@ -242,13 +242,16 @@ std::optional<GreyImage> decodeGreyImage(std::span<const std::uint8_t> bytes, st
 }
 
 std::optional<GreyImage> readGreyImage(const std::filesystem::path& path, std::string* error) {
+  // Read into memory rather than mapped: the printer application reads its
+  // jobs' files with this, and a long-running server must not depend on
+  // another program leaving a mapped file whole.
   std::string why;
-  auto file = platform::MappedFile::open(path, &why);
-  if (!file) {
+  auto bytes = platform::readFile(path, &why);
+  if (!bytes) {
     fail(error, path.string() + ": " + why);
     return std::nullopt;
   }
-  auto image = decodeGreyImage(file->bytes(), &why);
+  auto image = decodeGreyImage(*bytes, &why);
   if (!image) fail(error, path.string() + ": " + why);
   return image;
 }
@@ -266,7 +269,8 @@ bool decodeGreyImageInto(std::span<const std::uint8_t> bytes, const GreySurface&
 
 bool readGreyImageInto(const std::filesystem::path& path, const GreySurface& surface, std::string* error) {
   // Read in place: a PGM's samples go from the file's pages straight into
-  // the surface's rows.
+  // the surface's rows (the page tools read the files named on their
+  // command line).
   std::string why;
   auto file = platform::MappedFile::open(path, &why);
   if (!file || !decodeGreyImageInto(file->bytes(), surface, &why)) return fail(error, path.string() + ": " + why);
