@@ -77,10 +77,24 @@ std::size_t cellEnds(const std::uint8_t* text, std::size_t size) {
   return n;
 }
 
+// Moves a cell towards the start of the buffer (to <= from). A short cell
+// far enough away moves as one 16-byte block starting with it: what the
+// block writes after the cell lies between the cells already moved and the
+// text still to read. `end` is the end of the text.
+inline void moveDown(std::uint8_t* to, const std::uint8_t* from, std::size_t n, const std::uint8_t* end) {
+  if (n <= 16 && from - to >= 16 && end - from >= 16) {
+    std::uint8_t block[16];
+    std::memcpy(block, from, 16);
+    std::memcpy(to, block, 16);
+  } else if (n > 0) {
+    std::memmove(to, from, n);
+  }
+}
+
 // Splits the record [begin, end) of `text` into cells written back to back
 // at `w` (never beyond what has been read), as if the record ended with one
 // more comma. Returns the new write position.
-std::size_t splitInPlace(std::uint8_t* text, std::size_t begin, std::size_t end, std::size_t w,
+std::size_t splitInPlace(std::uint8_t* text, std::size_t textEnd, std::size_t begin, std::size_t end, std::size_t w,
                          std::vector<std::uint32_t>& ends) {
   const std::size_t m = end;  // the added comma stands at m
   std::size_t i = begin;
@@ -95,7 +109,7 @@ std::size_t splitInPlace(std::uint8_t* text, std::size_t begin, std::size_t end,
       std::size_t length = at - i;
       // The record's own line end leaves its last cell.
       if (at == m && length > 0 && text[at - 1] == '\n') --length;
-      if (length > 0) std::memmove(text + w, text + i, length);
+      moveDown(text + w, text + i, length, text + textEnd);
       w += length;
       push(w);
       i = at + 1;
@@ -172,7 +186,7 @@ std::vector<std::string> CsvTable::cellTexts() const {
 std::vector<std::string> splitCsvRecord(std::string_view record) {
   std::vector<std::uint8_t> text(record.begin(), record.end());
   std::vector<std::uint32_t> ends;
-  splitInPlace(text.data(), 0, text.size(), 0, ends);
+  splitInPlace(text.data(), text.size(), 0, text.size(), 0, ends);
   std::vector<std::string> cells;
   std::size_t start = 0;
   for (const std::uint32_t end : ends) {
@@ -203,7 +217,7 @@ CsvTable parseCsvInPlace(std::vector<std::uint8_t> buffer) {
     }
     if (endsDatabase(text + begin, text + pos)) break;
     const std::size_t cellsBefore = table.ends.size();
-    w = splitInPlace(text, begin, pos, w, table.ends);
+    w = splitInPlace(text, size, begin, pos, w, table.ends);
     if (table.records == 0) table.columns = table.ends.size() - cellsBefore;
     ++table.records;
   }

@@ -23,8 +23,26 @@ std::string_view indexKey(std::string_view cell) {
 
 std::size_t rowRecordLength(const CsvTable& table, std::size_t row, std::size_t columns) {
   std::size_t length = columns ? columns - 1 : 0;
-  for (std::size_t c = 0; c < columns; ++c) length += table.cell(row, c).size();
+  // The cells lie back to back: a row's text runs from its first cell's start
+  // to its last cell's end, as far as the list reaches.
+  const std::size_t first = row * table.columns;
+  const std::size_t end = std::min(first + columns, table.cellCount());
+  if (first < end) length += table.ends[end - 1] - table.cellStart(first);
   return length + sizeof kRecordEnd;
+}
+
+// Moves a cell towards the end of the buffer (to >= from). A short cell far
+// enough away moves as one 16-byte block ending with it: what the block
+// writes before the cell lies between the cells still to move and those
+// already moved. `begin` is the start of the buffer.
+inline void moveUp(std::uint8_t* to, const std::uint8_t* from, std::size_t n, const std::uint8_t* begin) {
+  if (n <= 16 && to - from >= 16 && from + n - begin >= 16) {
+    std::uint8_t block[16];
+    std::memcpy(block, from + n - 16, 16);
+    std::memcpy(to + n - 16, block, 16);
+  } else if (n > 0) {
+    std::memmove(to, from, n);
+  }
 }
 
 // A cell's first line break, when it is a "\r", is stored as "\n".
@@ -96,7 +114,11 @@ std::vector<std::uint8_t> databaseContent(CsvTable table, std::uint16_t codePage
         const std::size_t start = table.cellStart(k);
         const std::size_t size = table.ends[k] - start;
         pos -= size;
-        if (size > 0) std::memmove(dst + pos, src + start, size);
+        if (inPlace) {
+          moveUp(dst + pos, src + start, size, src);
+        } else if (size > 0) {
+          std::memcpy(dst + pos, src + start, size);
+        }
         if (table.mayHoldCarriageReturn) storeLineBreak(dst + pos, size);
       }
       if (c) dst[--pos] = 0x09;
