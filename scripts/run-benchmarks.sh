@@ -29,15 +29,31 @@ if ! command -v python3 >/dev/null; then
   exit 0
 fi
 
-# CPU seconds (user + system) of a command, the best of five runs (other
-# work on the machine only ever adds to them).
+# getrusage of a finished child: "CPU-seconds peak-KiB" (user + system time,
+# to the microsecond, and the child's peak resident set).
+rusage() {
+  python3 - "$@" <<'EOF'
+import os, subprocess, sys, tempfile
+with tempfile.TemporaryFile() as err:
+    child = subprocess.Popen(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=err)
+    _, status, usage = os.wait4(child.pid, 0)  # this child's own figures
+    if os.waitstatus_to_exitcode(status) != 0:
+        err.seek(0)
+        lines = err.read().decode(errors="replace").strip().splitlines()
+        sys.stderr.write(lines[-1] if lines else f"exit status {os.waitstatus_to_exitcode(status)}")
+        sys.exit(1)
+print(f"{usage.ru_utime + usage.ru_stime:.4f} {usage.ru_maxrss}")
+EOF
+}
+
+# CPU seconds of a command, the best of five runs (other work on the
+# machine only ever adds to them).
 cpu() {
   local best=""
   for _ in 1 2 3 4 5; do
-    /usr/bin/time -f "%U %S" -o "$work/time" "$@" >/dev/null 2>"$work/stderr" ||
-      { echo "failed: ${*:1:6} ...: $(tail -1 "$work/stderr")" >&2; return 1; }
     local t
-    t=$(awk '{printf "%.3f", $1 + $2}' "$work/time")
+    t=$(rusage "$@" 2>"$work/stderr") || { echo "failed: ${*:1:6} ...: $(cat "$work/stderr")" >&2; return 1; }
+    t=${t%% *}
     if [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN{exit !(a < b)}'; then best=$t; fi
   done
   echo "$best"
@@ -69,8 +85,7 @@ EOF
 )
 empty_process=$(cpu "$build/bin/tmplconv" --help || true)
 tmplconv_process=$(cpu "$build/bin/tmplconv" csv2lx3 "$work/db.csv" "$work/db.lx3" || true)
-/usr/bin/time -f "%M" -o "$work/rss" "$build/bin/tmplconv" csv2lx3 "$work/db.csv" "$work/db.lx3" >/dev/null ||
-  echo 0 > "$work/rss"
+{ rusage "$build/bin/tmplconv" csv2lx3 "$work/db.csv" "$work/db.lx3" || echo "0 0"; } | awk '{print $2}' > "$work/rss"
 db_bytes=$(stat -c %s "$work/db.csv")
 
 # Whole processes: a 832 x 1218 grey label page, 1 and 100 of them.
