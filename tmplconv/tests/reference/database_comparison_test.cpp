@@ -3,7 +3,8 @@
 // the bytes that matter to the reading rules (commas, quotes, line feeds,
 // carriage returns, "[Template]"), in cells shorter and longer than the
 // sixteen bytes the reader scans at once, both give the same cells and the
-// same file (but for the conversion time).
+// same file (but for the conversion time), built in a buffer of its own or
+// over the text read.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -44,7 +45,12 @@ TEST(DatabaseComparison, RandomTextsGiveTheSameCellsAndFile) {
     ASSERT_EQ(table.cellTexts(), expected.cells);
     ASSERT_EQ(table.columns, expected.columns);
     ASSERT_EQ(table.records, expected.records);
-    ASSERT_EQ(withoutTime(databaseContent(table, 1252)), withoutTime(reference::databaseContent(expected, 1252)));
+    const auto file = withoutTime(reference::databaseContent(expected, 1252));
+    ASSERT_EQ(withoutTime(databaseContent(table, 1252)), file);
+    // Read with room behind the text, the file is built over it in place.
+    std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    bytes.reserve(4 * bytes.size() + 4096);
+    ASSERT_EQ(withoutTime(databaseContent(parseCsvInPlace(std::move(bytes)), 1252)), file);
   }
 }
 
