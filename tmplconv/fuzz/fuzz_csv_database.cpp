@@ -1,7 +1,9 @@
 // Fuzzes the database reader and the database LX3 writer: any bytes must read
-// into a consistent table and convert without a fault.
+// into a consistent table and convert without a fault, in a buffer of its own
+// and in place.
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "csv_table.h"
 #include "database_lx3.h"
@@ -16,5 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)table.columnIndex("Name");
   const auto file = databaseContent(std::move(table), 1252);
   if (file.size() < 148 || file.size() % 2) __builtin_trap();
+  // Read with room behind the text (as a database file is), the file is
+  // built over the text in place and must come out the same size.
+  std::vector<std::uint8_t> text(data, data + size);
+  text.reserve(4 * size + 4096);
+  if (databaseContent(parseCsvInPlace(std::move(text)), 1252).size() != file.size()) __builtin_trap();
   return 0;
 }

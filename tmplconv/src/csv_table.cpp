@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/files.h"
+#include "platform/process_memory.h"
 
 namespace tessel::tmplconv {
 namespace {
@@ -25,10 +26,11 @@ std::size_t countQuotes(const std::uint8_t* from, const std::uint8_t* to) {
 }
 
 // Text mode: "\r\n" reads as "\n". Moves the runs between the pairs down in
-// place; returns the new size.
-std::size_t dropCarriageReturns(std::uint8_t* text, std::size_t size) {
+// place; returns the new size. `lone` tells whether a "\r" is left.
+std::size_t dropCarriageReturns(std::uint8_t* text, std::size_t size, bool& lone) {
   std::size_t w = 0;
   std::size_t from = 0;
+  lone = false;
   while (from < size) {
     std::size_t pair = from;
     for (;;) {
@@ -39,6 +41,7 @@ std::size_t dropCarriageReturns(std::uint8_t* text, std::size_t size) {
       }
       pair = static_cast<std::size_t>(static_cast<const std::uint8_t*>(cr) - text);
       if (pair + 1 < size && text[pair + 1] == '\n') break;
+      lone = true;
       ++pair;
     }
     if (w != from) std::memmove(text + w, text + from, pair - from);
@@ -48,17 +51,54 @@ std::size_t dropCarriageReturns(std::uint8_t* text, std::size_t size) {
   return w;
 }
 
+typedef std::uint8_t Bytes16 __attribute__((vector_size(16)));
+
+// The first comma or double quote in text[from, end), or end. Sixteen bytes
+// at a time: cells are mostly longer than a few bytes.
+std::size_t commaOrQuote(const std::uint8_t* text, std::size_t from, std::size_t end) {
+#if defined(__SSE2__)
+  while (from + 16 <= end) {
+    Bytes16 v;
+    std::memcpy(&v, text + from, sizeof v);
+    const auto hit = (Bytes16)((v == ',') | (v == '"'));
+    const unsigned bits = static_cast<unsigned>(__builtin_ia32_pmovmskb128((__attribute__((vector_size(16))) char)hit));
+    if (bits != 0) return from + static_cast<std::size_t>(__builtin_ctz(bits));
+    from += 16;
+  }
+#endif
+  while (from < end && text[from] != ',' && text[from] != '"') ++from;
+  return from;
+}
+
+// Commas and line feeds together: every cell ends at one of them.
+std::size_t cellEnds(const std::uint8_t* text, std::size_t size) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < size; ++i) n += (text[i] == ',') | (text[i] == '\n');
+  return n;
+}
+
+// Moves a cell towards the start of the buffer (to <= from). A short cell
+// far enough away moves as one 16-byte block starting with it: what the
+// block writes after the cell lies between the cells already moved and the
+// text still to read. `end` is the end of the text.
+inline void moveDown(std::uint8_t* to, const std::uint8_t* from, std::size_t n, const std::uint8_t* end) {
+  if (n <= 16 && from - to >= 16 && end - from >= 16) {
+    std::uint8_t block[16];
+    std::memcpy(block, from, 16);
+    std::memcpy(to, block, 16);
+  } else if (n > 0) {
+    std::memmove(to, from, n);
+  }
+}
+
 // Splits the record [begin, end) of `text` into cells written back to back
 // at `w` (never beyond what has been read), as if the record ended with one
 // more comma. Returns the new write position.
-std::size_t splitInPlace(std::uint8_t* text, std::size_t begin, std::size_t end, std::size_t w,
+std::size_t splitInPlace(std::uint8_t* text, std::size_t textEnd, std::size_t begin, std::size_t end, std::size_t w,
                          std::vector<std::uint32_t>& ends) {
   const std::size_t m = end;  // the added comma stands at m
   std::size_t i = begin;
-  auto firstOf = [&](std::size_t from) {
-    while (from < m && text[from] != ',' && text[from] != '"') ++from;
-    return from;
-  };
+  auto firstOf = [&](std::size_t from) { return commaOrQuote(text, from, m); };
   auto push = [&](std::size_t at) {
     if (at > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
     ends.push_back(static_cast<std::uint32_t>(at));
@@ -69,7 +109,7 @@ std::size_t splitInPlace(std::uint8_t* text, std::size_t begin, std::size_t end,
       std::size_t length = at - i;
       // The record's own line end leaves its last cell.
       if (at == m && length > 0 && text[at - 1] == '\n') --length;
-      if (length > 0) std::memmove(text + w, text + i, length);
+      moveDown(text + w, text + i, length, text + textEnd);
       w += length;
       push(w);
       i = at + 1;
@@ -81,16 +121,20 @@ std::size_t splitInPlace(std::uint8_t* text, std::size_t begin, std::size_t end,
     std::size_t j = at + 1;
     bool closed = false;
     while (j < m) {
-      if (text[j] == '"') {
-        if (j + 1 < m && text[j + 1] == '"') {
-          text[w++] = '"';
-          j += 2;
-          continue;
-        }
-        closed = true;
-        break;
+      // The text up to the next quote as it is, then the quote.
+      const void* found = std::memchr(text + j, '"', m - j);
+      if (!found) break;
+      const std::size_t q = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - text);
+      if (q > j) std::memmove(text + w, text + j, q - j);
+      w += q - j;
+      if (q + 1 < m && text[q + 1] == '"') {
+        text[w++] = '"';
+        j = q + 2;
+        continue;
       }
-      text[w++] = text[j++];
+      j = q;
+      closed = true;
+      break;
     }
     if (!closed) return cellStart;  // an open quote drops the cell and the rest
     push(w);
@@ -142,7 +186,7 @@ std::vector<std::string> CsvTable::cellTexts() const {
 std::vector<std::string> splitCsvRecord(std::string_view record) {
   std::vector<std::uint8_t> text(record.begin(), record.end());
   std::vector<std::uint32_t> ends;
-  splitInPlace(text.data(), 0, text.size(), 0, ends);
+  splitInPlace(text.data(), text.size(), 0, text.size(), 0, ends);
   std::vector<std::string> cells;
   std::size_t start = 0;
   for (const std::uint32_t end : ends) {
@@ -156,10 +200,10 @@ CsvTable parseCsvInPlace(std::vector<std::uint8_t> buffer) {
   CsvTable table;
   std::uint8_t* text = buffer.data();
   table.mayHoldSections = !buffer.empty() && std::memchr(text, '[', buffer.size()) != nullptr;
-  const std::size_t size = dropCarriageReturns(text, buffer.size());
+  const std::size_t size = dropCarriageReturns(text, buffer.size(), table.mayHoldCarriageReturn);
   // Every cell ends at a comma or a line end: room for all of them at once.
-  table.ends.reserve(static_cast<std::size_t>(std::count(text, text + size, static_cast<std::uint8_t>(','))) +
-                     static_cast<std::size_t>(std::count(text, text + size, static_cast<std::uint8_t>('\n'))) + 1);
+  table.ends.reserve(cellEnds(text, size) + 1);
+  platform::preferLargePages(table.ends.data(), table.ends.capacity() * sizeof(std::uint32_t));
   std::size_t pos = 0;
   std::size_t w = 0;
   while (pos < size) {
@@ -173,7 +217,7 @@ CsvTable parseCsvInPlace(std::vector<std::uint8_t> buffer) {
     }
     if (endsDatabase(text + begin, text + pos)) break;
     const std::size_t cellsBefore = table.ends.size();
-    w = splitInPlace(text, begin, pos, w, table.ends);
+    w = splitInPlace(text, size, begin, pos, w, table.ends);
     if (table.records == 0) table.columns = table.ends.size() - cellsBefore;
     ++table.records;
   }

@@ -20,6 +20,7 @@ struct CsvTable {
   std::size_t columns = 0;          // cells of the first record
   std::size_t records = 0;          // all records, the column names included
   bool mayHoldSections = true;      // the text holds a "[" (so perhaps an INI section)
+  bool mayHoldCarriageReturn = true;  // a cell may hold a "\r" (one not paired with a "\n")
 
   std::size_t cellCount() const { return ends.size(); }
   std::size_t cellStart(std::size_t i) const { return i == 0 ? 0 : ends[i - 1]; }

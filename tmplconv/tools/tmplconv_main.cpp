@@ -85,8 +85,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tmplconv: %s lacks an export\n", library->path().string().c_str());
     return 1;
   }
-  initialize("tmplconv");
-  queryInfo(6, '0' + (mode.empty() ? 0 : mode[0] - '0'), 0);
+  // A database conversion reads nothing the library keeps (fonts, paper
+  // table, character mode), so it spares the initialisation, whose font
+  // enumeration costs more than converting a large database.
+  if (command != "csv2lx3") {
+    initialize("tmplconv");
+    queryInfo(6, '0' + (mode.empty() ? 0 : mode[0] - '0'), 0);
+  }
   const int ok = convert(in.c_str(), out.c_str());
   const int code = lastError();
   if (!ok) {

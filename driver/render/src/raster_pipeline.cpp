@@ -56,39 +56,100 @@ std::array<std::uint8_t, 256> toneTable(int contrast, int brightness) {
 
 namespace {
 
-// Packs n pixels (pixel p read as at(p)) into head dots o, o+1, ... of a
-// zeroed 104-byte line; a pixel below its threshold becomes a dot. Returns
-// whether any dot was set.
-template <class At>
-bool packLine(const At& at, int n, int o, const std::uint8_t* t, std::uint8_t* line) {
-  std::uint8_t packed[kLineBytes + 1] = {};
-  std::uint8_t any = 0;
-  int p = 0;
-  for (; p + 8 <= n; p += 8) {
-    const std::uint8_t b = static_cast<std::uint8_t>(
-        (at(p) < t[0]) << 7 | (at(p + 1) < t[1]) << 6 | (at(p + 2) < t[2]) << 5 | (at(p + 3) < t[3]) << 4 |
-        (at(p + 4) < t[0]) << 3 | (at(p + 5) < t[1]) << 2 | (at(p + 6) < t[2]) << 1 | (at(p + 7) < t[3]));
-    packed[p >> 3] = b;
-    any |= b;
+// A raster line's dots: bit 7 - (p mod 8) of byte p / 8 is pixel p, whose
+// dot is set when its value is below its threshold.
+using PackedLine = std::array<std::uint8_t, kLineBytes + 16>;
+
+// Places n packed pixels at head dots o, o + 1, ... of a 104-byte line.
+void placeDots(const std::uint8_t* packed, int n, int o, std::uint8_t* line) {
+  const int bytes = (n + 7) / 8;
+  const int first = o / 8;
+  const int shift = o % 8;
+  std::memset(line, 0, kLineBytes);
+  if (shift == 0) {
+    std::memcpy(line + first, packed, static_cast<std::size_t>(bytes));
+    return;
   }
+  for (int i = 0; i < bytes; ++i) {
+    line[first + i] |= static_cast<std::uint8_t>(packed[i] >> shift);
+    if (first + i + 1 < kLineBytes) line[first + i + 1] |= static_cast<std::uint8_t>(packed[i] << (8 - shift));
+  }
+}
+
+typedef std::uint8_t Bytes16 __attribute__((vector_size(16)));
+
+inline Bytes16 load16(const std::uint8_t* p) {
+  Bytes16 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// One bit per byte lane, lane j to bit j: the lanes' top bits.
+inline unsigned laneBits(Bytes16 set) {
+#if defined(__SSE2__)
+  return static_cast<unsigned>(__builtin_ia32_pmovmskb128((__attribute__((vector_size(16))) char)set));
+#else
+  unsigned bits = 0;
+  for (int j = 0; j < 16; ++j) bits |= static_cast<unsigned>(set[j] >> 7) << j;
+  return bits;
+#endif
+}
+
+// Row variant: the raster line is a bitmap row read from its last pixel
+// back, pixel p at last[-p]. Sixteen pixels at a time: the lane order in
+// memory is the reverse of the pixel order, so the lanes' top bits, high byte
+// first, are already the line's bytes. Returns whether any dot is set.
+bool packReversedRow(const std::uint8_t* last, int n, const std::uint8_t* t, std::uint8_t* packed) {
+  // Lane j of a chunk holds pixel p0 + 15 - j, p0 a multiple of 16.
+  Bytes16 threshold;
+  for (int j = 0; j < 16; ++j) threshold[j] = t[(15 - j) & 3];
+  unsigned any = 0;
+  int p = 0;
+  for (; p + 16 <= n; p += 16) {
+    const unsigned bits = laneBits((Bytes16)(load16(last - p - 15) < threshold));
+    packed[p >> 3] = static_cast<std::uint8_t>(bits >> 8);
+    packed[(p >> 3) + 1] = static_cast<std::uint8_t>(bits);
+    any |= bits;
+  }
+  for (int b = p >> 3; b < (n + 7) / 8; ++b) packed[b] = 0;
   for (; p < n; ++p) {
-    if (at(p) < t[p & 3]) {
+    if (last[-p] < t[p & 3]) {
       packed[p >> 3] |= static_cast<std::uint8_t>(0x80 >> (p & 7));
       any = 1;
     }
   }
-  const int bytes = (n + 7) / 8;
-  const int first = o / 8;
-  const int shift = o % 8;
-  if (shift == 0) {
-    std::memcpy(line + first, packed, static_cast<std::size_t>(bytes));
-  } else {
-    for (int i = 0; i < bytes; ++i) {
-      line[first + i] |= static_cast<std::uint8_t>(packed[i] >> shift);
-      if (first + i + 1 < kLineBytes) line[first + i + 1] |= static_cast<std::uint8_t>(packed[i] << (8 - shift));
-    }
-  }
   return any != 0;
+}
+
+// Column variant: sixteen raster lines at once, the columns x0 .. x0 + 15;
+// pixel p of line j is top[p * stride + j]. Byte b of line j goes to
+// out[b * 16 + j]; bit j of the result is set when line j has a dot. The
+// threshold of line j is row (counter + j) mod 4 of the matrix `rows`.
+unsigned packColumns(const std::uint8_t* top, std::ptrdiff_t stride, int n, int lanes, int counter,
+                     const std::uint8_t* const* rows, std::uint8_t* out) {
+  Bytes16 threshold[4];
+  for (int c = 0; c < 4; ++c) {
+    for (int j = 0; j < 16; ++j) threshold[c][j] = rows[(counter + j) & 3][c];
+  }
+  std::uint8_t edge[16];  // the last columns of the bitmap when fewer than sixteen are left
+  Bytes16 any = {};
+  for (int p0 = 0; p0 < n; p0 += 8) {
+    Bytes16 byte = {};
+    const int k = std::min(8, n - p0);
+    for (int q = 0; q < k; ++q) {
+      const std::uint8_t* row = top + static_cast<std::ptrdiff_t>(p0 + q) * stride;
+      if (lanes < 16) {
+        std::memset(edge, 255, sizeof edge);
+        std::memcpy(edge, row, static_cast<std::size_t>(lanes));
+        row = edge;
+      }
+      const Bytes16 set = (Bytes16)(load16(row) < threshold[(p0 + q) & 3]);
+      byte |= set & static_cast<std::uint8_t>(0x80 >> q);
+    }
+    std::memcpy(out + (p0 >> 3) * 16, &byte, 16);
+    any |= byte;
+  }
+  return laneBits((Bytes16)(any != 0));
 }
 
 }  // namespace
@@ -142,7 +203,6 @@ RenderStatus PageRenderer::adjustTones(const PageSetup& setup, GreyPage page, co
 }
 
 RenderStatus PageRenderer::diffuse(GreyPage page, bool rows, DiffusionState& state, const RenderHooks& hooks) {
-  const int length = state.lineLength();
   const int lines = rows ? page.width : page.height;  // diffusion lines are columns in the row variant
   constexpr int kGroup = DiffusionState::kGroup;
   auto poll = [&](int first, int count) {
@@ -154,16 +214,13 @@ RenderStatus PageRenderer::diffuse(GreyPage page, bool rows, DiffusionState& sta
   };
   // Diffusion lines are the bitmap's columns in the row variant (pixel i of
   // column x is row i), its rows in the column variant.
-  std::uint8_t* group[kGroup];
   const std::ptrdiff_t step = rows ? page.stride : 1;
   const std::ptrdiff_t next = rows ? 1 : page.stride;
   for (int l = 0; l < lines; l += kGroup) {
     const int n = std::min(kGroup, lines - l);
     if (poll(l, n)) return RenderStatus::Cancelled;
-    for (int g = 0; g < n; ++g) group[g] = page.pixels + (l + g) * next;
-    state.diffuseLines(group, step, n);
+    state.diffuseLines(page.pixels + l * next, next, step, n);
   }
-  (void)length;
   return RenderStatus::Ok;
 }
 
@@ -236,19 +293,31 @@ bool PageRenderer::emitLabel(const PageSetup& setup, GreyPage page, bool rows, i
   bool resetHadDot = false;
   int trailing = 0;
   std::uint8_t line[kLineBytes];
+  PackedLine packed;
+  // Column variant: the dots of sixteen raster lines at a time, byte b of
+  // line j at columnBytes[b * 16 + j].
+  std::uint8_t columnBytes[kLineBytes * 16 + 16];
+  unsigned columnDots = 0;
+  const std::uint8_t* matrix[4] = {thresholdRow(job.halftone, 0), thresholdRow(job.halftone, 1),
+                                   thresholdRow(job.halftone, 2), thresholdRow(job.halftone, 3)};
+  const int packedBytes = (count + 7) / 8;
   for (int index = 0; index < lines; ++index) {
     if (!room()) return false;
-    std::memset(line, 0, sizeof line);
-    const std::uint8_t* t = thresholdRow(job.halftone, lineCounter_++);
+    const int counter = lineCounter_++;
     bool dot;
     if (rows) {
       const std::uint8_t* last = page.pixels + index * page.stride + first + count - 1;
-      dot = packLine([last](int p) { return last[-p]; }, count, o, t, line);
+      dot = count > 0 && packReversedRow(last, count, matrix[counter & 3], packed.data());
     } else {
-      const std::uint8_t* top = page.pixels + first * page.stride + index;
-      const std::ptrdiff_t stride = page.stride;
-      dot = packLine([top, stride](int p) { return top[p * stride]; }, count, o, t, line);
+      const int j = index % 16;
+      if (j == 0) {
+        columnDots = packColumns(page.pixels + first * page.stride + index, page.stride, count,
+                                 std::min(16, lines - index), counter, matrix, columnBytes);
+      }
+      for (int b = 0; b < packedBytes; ++b) packed[b] = columnBytes[b * 16 + j];
+      dot = (columnDots >> j & 1) != 0;
     }
+    placeDots(packed.data(), count, o, line);
     if (!dot && index >= minimumLines) {
       ++trailing;
       if (compress) {

@@ -4,6 +4,7 @@
 // bytes, the same label sections and the same bitmap afterwards.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
@@ -53,6 +54,7 @@ struct Variant {
   int across;
   int along;
   int cutRearBlank;
+  int leftOffset = 0;  // head dots before the printable area
 };
 
 std::string describe(const Variant& v) {
@@ -60,7 +62,7 @@ std::string describe(const Variant& v) {
          " halftone " + std::to_string(v.halftone) + (v.compression ? " packed" : " plain") + " mirror " +
          std::to_string(v.mirror) + " contrast " + std::to_string(v.contrast) + " brightness " +
          std::to_string(v.brightness) + " labels " + std::to_string(v.labels) + " across " + std::to_string(v.across) +
-         " along " + std::to_string(v.along);
+         " along " + std::to_string(v.along) + " offset " + std::to_string(v.leftOffset);
 }
 
 void compareOver(const Variant& v, int pages, unsigned seed) {
@@ -75,6 +77,7 @@ void compareOver(const Variant& v, int pages, unsigned seed) {
   setup.paper.labelsPerPage = v.labels;
   setup.paper.acrossAdjustment = v.across;
   setup.paper.alongAdjustment = v.along;
+  setup.paper.leftOffsetDots = v.leftOffset;
 
   const int length = diffusionLineLength(setup, v.width, v.height);
   DiffusionState state(length);
@@ -111,9 +114,9 @@ void compareOver(const Variant& v, int pages, unsigned seed) {
   }
 }
 
-TEST(ReferenceComparison, FullLabelInEveryHalftoneAndOrientationOverSeveralPages) {
+void fullLabels(std::initializer_list<int> halftones) {
   for (int orientation : {1, 2}) {
-    for (int halftone : {0, 1, 2, 3}) {
+    for (int halftone : halftones) {
       // Landscape pages on portrait paper are as long across as the head.
       const int w = orientation == 1 ? 832 : 1218;
       const int h = orientation == 1 ? 1218 : 832;
@@ -123,7 +126,7 @@ TEST(ReferenceComparison, FullLabelInEveryHalftoneAndOrientationOverSeveralPages
   }
 }
 
-TEST(ReferenceComparison, SmallAndOddPagesWithEverySetting) {
+void smallAndOddPages() {
   // Line lengths around the diffusion's edge cases (4 and 5 are the
   // shortest lines it diffuses, a few more than its chunks and groups) and
   // widths that are not whole bytes.
@@ -136,11 +139,24 @@ TEST(ReferenceComparison, SmallAndOddPagesWithEverySetting) {
         Variant v{size[0], size[1], orientation, halftone, rng() % 2 == 0, static_cast<int>(rng() % 2),
                   static_cast<int>(rng() % 201) - 100, static_cast<int>(rng() % 101) - 50, 1 + static_cast<int>(rng() % 2),
                   rng() % 3 == 0 ? -static_cast<int>(rng() % 9) : 0, rng() % 3 == 0 ? -static_cast<int>(rng() % 5) : 0,
-                  static_cast<int>(rng() % 2)};
+                  static_cast<int>(rng() % 2), rng() % 2 == 0 ? static_cast<int>(rng() % 20) : 0};
         compareOver(v, halftone == 3 ? 3 : 1, seed++);
       }
     }
   }
+}
+
+TEST(ReferenceComparison, FullLabelInEveryHalftoneAndOrientationOverSeveralPages) { fullLabels({0, 1, 2, 3}); }
+
+TEST(ReferenceComparison, SmallAndOddPagesWithEverySetting) { smallAndOddPages(); }
+
+// Diffusion takes wider vector instructions where the processor has them;
+// the portable code must give the same bytes.
+TEST(ReferenceComparison, PortableDiffusionCodeGivesTheSameBytes) {
+  DiffusionState::allowWideVectors(false);
+  fullLabels({3});
+  smallAndOddPages();
+  DiffusionState::allowWideVectors(true);
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include "page_image/page_image.h"
 #include "platform/code_page.h"
 #include "platform/files.h"
+#include "platform/process_memory.h"
 #include "platform/system_root.h"
 #include "printer_decoder/command_stream_decoder.h"
 
@@ -174,6 +175,11 @@ int renderPages(const Options& o) {
     }
     std::printf("page %d: %s, %d labels, %llu bytes\n", pageNumber, path.c_str(), setup.paper.labelsPerPage,
                 static_cast<unsigned long long>(built));
+    // Room for the other pages at once, from the size of the first.
+    if (pageNumber == 1) {
+      stream.reserve(stream.size() * o.pages.size() + 4096);
+      platform::preferLargePages(stream.data(), stream.capacity());
+    }
   }
   job->sendDocumentEnd(o.monitor, write);
   if (!platform::writeFileAtomic(o.out, std::span<const std::uint8_t>(stream), &error)) {

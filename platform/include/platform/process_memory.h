@@ -1,6 +1,7 @@
 // Memory use of the running process, for benchmarks and diagnostics.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace tessel::platform {
@@ -8,5 +9,11 @@ namespace tessel::platform {
 // The largest resident set the process has had so far, in bytes (0 when the
 // system does not tell).
 std::uint64_t peakResidentBytes();
+
+// A large buffer about to be filled at once: the system is asked for large
+// pages for it, which spares a fault for every small page as it is first
+// written. Only whole large pages inside the buffer are affected; small
+// buffers are left alone.
+void preferLargePages(void* data, std::size_t size);
 
 }  // namespace tessel::platform

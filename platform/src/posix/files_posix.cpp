@@ -13,6 +13,7 @@
 #include "platform/file_kind.h"
 #include "platform/files.h"
 #include "platform/last_error.h"
+#include "platform/process_memory.h"
 
 namespace fs = std::filesystem;
 
@@ -90,6 +91,7 @@ std::optional<Buffer> readWhole(const fs::path& path, std::size_t (*capacityFor)
   Buffer out;
   try {
     out.reserve(std::max(expected, capacityFor ? capacityFor(expected) : expected));
+    preferLargePages(out.data(), out.capacity());
     out.resize(expected + 1);  // one byte more shows the end without a second call
   } catch (const std::bad_alloc&) {
     ::close(fd);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/mapped_file.h"
 
 namespace tessel::image {
 
@@ -241,6 +242,9 @@ std::optional<GreyImage> decodeGreyImage(std::span<const std::uint8_t> bytes, st
 }
 
 std::optional<GreyImage> readGreyImage(const std::filesystem::path& path, std::string* error) {
+  // Read into memory rather than mapped: the printer application reads its
+  // jobs' files with this, and a long-running server must not depend on
+  // another program leaving a mapped file whole.
   std::string why;
   auto bytes = platform::readFile(path, &why);
   if (!bytes) {
@@ -264,9 +268,12 @@ bool decodeGreyImageInto(std::span<const std::uint8_t> bytes, const GreySurface&
 }
 
 bool readGreyImageInto(const std::filesystem::path& path, const GreySurface& surface, std::string* error) {
+  // Read in place: a PGM's samples go from the file's pages straight into
+  // the surface's rows (the page tools read the files named on their
+  // command line).
   std::string why;
-  auto bytes = platform::readFile(path, &why);
-  if (!bytes || !decodeGreyImageInto(*bytes, surface, &why)) return fail(error, path.string() + ": " + why);
+  auto file = platform::MappedFile::open(path, &why);
+  if (!file || !decodeGreyImageInto(file->bytes(), surface, &why)) return fail(error, path.string() + ": " + why);
   return true;
 }
 

@@ -29,8 +29,13 @@ class DiffusionState {
   void reset();
 
   // Diffuses up to kGroup consecutive lines in place: grey pixels in, 0 where
-  // a dot goes and 255 elsewhere out. Pixel i of line g is lines[g][i * step].
-  void diffuseLines(std::uint8_t* const* lines, std::ptrdiff_t step, int count);
+  // a dot goes and 255 elsewhere out. Pixel i of line g is
+  // first[g * next + i * step].
+  void diffuseLines(std::uint8_t* first, std::ptrdiff_t next, std::ptrdiff_t step, int count);
+
+  // Wider vector instructions are used where the processor has them; turned
+  // off, the portable code runs (the results are the same; tests check both).
+  static void allowWideVectors(bool allowed);
 
  private:
   // Rows of errors with zero cells around them, as wide as the wavefront's
