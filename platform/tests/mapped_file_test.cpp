@@ -6,7 +6,7 @@
 
 #include "platform/files.h"
 #include "platform/mapped_file.h"
-#include "temp_dir.h"
+#include "testsupport/temp_dir.h"
 
 namespace tessel::platform {
 namespace {
