@@ -287,8 +287,8 @@ void IniDocument::set(std::string_view section, std::string_view key, std::strin
   for (std::size_t i = range->header + 1; i < range->end; ++i)
     if (!trim(std::string_view(text_).substr(lines[i].begin, lines[i].end - lines[i].begin)).empty()) last = i;
   const Line& after = lines[last];
-  if (after.next == after.end) {  // the last line of the file has no line end
-    text_.insert(after.end, nl + entry + nl);
+  if (after.next == text_.size() && text_.back() != '\n') {  // the last line of the file has no line end
+    text_ += nl + entry + nl;
   } else {
     text_.insert(after.next, entry + nl);
   }

@@ -109,6 +109,7 @@ TEST(IniDocument, WritesChangeOnlyWhatTheyMust) {
       {"add key after last non-blank line", "[A]\r\nx=1\r\n0\r\n\r\n[B]\r\n", "A", "z", "5",
        "[A]\r\nx=1\r\n0\r\nz=5\r\n\r\n[B]\r\n"},
       {"add key to a section at the end without newline", "[A]\nx=1", "A", "y", "2", "[A]\nx=1\ny=2\n"},
+      {"add key to a last header that ends in carriage returns", "[A]\r\r", "A", "y", "2", "[A]\r\r\r\ny=2\r\n"},
       {"append section", "[A]\r\nx=1\r\n", "B", "k", "v", "[A]\r\nx=1\r\n[B]\r\nk=v\r\n"},
       {"append section after a last line without newline", "[A]\nx=1", "B", "k", "v", "[A]\nx=1\n[B]\nk=v\n"},
       {"new file uses CR LF", "", "S", "k", "v", "[S]\r\nk=v\r\n"},
