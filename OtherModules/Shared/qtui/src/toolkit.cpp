@@ -1,9 +1,12 @@
 #include "qtui/toolkit.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPushButton>
 #include <QTranslator>
 #include <QWidget>
 
@@ -53,6 +56,29 @@ QString saveScreen(QWidget& widget, const QString& name) {
   const QString path =
       QDir(folder).filePath(QStringLiteral("%1@%2x.png").arg(name).arg(qRound(shot.devicePixelRatio())));
   return shot.save(path, "PNG") ? path : QString();
+}
+
+QStringList clippedTexts(const QWidget& window) {
+  QStringList clipped;
+  auto note = [&](const QString& text, int wanted, int had) {
+    clipped << QStringLiteral("%1 (%2 in %3)").arg(text).arg(wanted).arg(had);
+  };
+  for (const QLabel* l : window.findChildren<QLabel*>()) {
+    if (!l->isVisible() || l->text().isEmpty()) continue;
+    if (l->wordWrap()) {
+      if (l->heightForWidth(l->width()) > l->height()) note(l->text(), l->heightForWidth(l->width()), l->height());
+    } else if (l->sizeHint().width() > l->width()) {
+      note(l->text(), l->sizeHint().width(), l->width());
+    }
+  }
+  for (const QCheckBox* c : window.findChildren<QCheckBox*>())
+    if (c->isVisible() && c->sizeHint().width() > c->width()) note(c->text(), c->sizeHint().width(), c->width());
+  for (const QPushButton* b : window.findChildren<QPushButton*>()) {
+    if (!b->isVisible()) continue;
+    const int wanted = b->fontMetrics().horizontalAdvance(QString(b->text()).remove(QLatin1Char('&'))) + 4;
+    if (wanted > b->width()) note(b->text(), wanted, b->width());
+  }
+  return clipped;
 }
 
 }  // namespace tessel::qtui

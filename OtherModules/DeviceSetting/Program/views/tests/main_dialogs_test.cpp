@@ -82,23 +82,6 @@ std::string fileText(const fs::path& file) {
   return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
-// Every visible text shows whole: each label, check box and button is at
-// least as wide as its size hint.
-QStringList clippedTexts(QWidget& dialog) {
-  QStringList clipped;
-  auto note = [&](const QString& text, int wanted, int width) {
-    clipped << QStringLiteral("%1 (%2 in %3)").arg(text).arg(wanted).arg(width);
-  };
-  for (QLabel* l : dialog.findChildren<QLabel*>())
-    if (l->isVisible() && !l->text().isEmpty() && l->sizeHint().width() > l->width())
-      note(l->text(), l->sizeHint().width(), l->width());
-  for (QCheckBox* c : dialog.findChildren<QCheckBox*>())
-    if (c->isVisible() && c->sizeHint().width() > c->width()) note(c->text(), c->sizeHint().width(), c->width());
-  for (QPushButton* b : dialog.findChildren<QPushButton*>())
-    if (b->isVisible() && b->sizeHint().width() > b->width()) note(b->text(), b->sizeHint().width(), b->width());
-  return clipped;
-}
-
 }  // namespace
 
 class MainDialogsTest : public QObject {
@@ -346,7 +329,7 @@ class MainDialogsTest : public QObject {
       CMaintenanceDlg maintenance(v.context, porttest::kPrinter, bt);
       for (QDialog* dialog : std::initializer_list<QDialog*>{&main, &about, &maintenance}) {
         dialog->show();
-        const QStringList clipped = clippedTexts(*dialog);
+        const QStringList clipped = qtui::clippedTexts(*dialog);
         QVERIFY2(clipped.isEmpty(), qPrintable(dialog->windowTitle() + ": " + clipped.join(", ")));
       }
     }

@@ -90,27 +90,6 @@ void showActive(QDialog& d) {
   QVERIFY(QTest::qWaitForWindowActive(&d));
 }
 
-// Every visible text shows whole: a one-line label, check box or button
-// wants no more width than it has, a wrapped label no more height.
-QStringList clippedTexts(QWidget& dialog) {
-  QStringList clipped;
-  for (QLabel* l : dialog.findChildren<QLabel*>()) {
-    if (!l->isVisible() || l->text().isEmpty()) continue;
-    const bool fits = l->wordWrap() ? l->heightForWidth(l->width()) <= l->height()
-                                    : l->sizeHint().width() <= l->width();
-    if (!fits) clipped << QStringLiteral("%1 (%2 in %3)").arg(l->text()).arg(l->sizeHint().width()).arg(l->width());
-  }
-  for (QCheckBox* c : dialog.findChildren<QCheckBox*>())
-    if (c->isVisible() && c->sizeHint().width() > c->width())
-      clipped << QStringLiteral("%1 (%2 in %3)").arg(c->text()).arg(c->sizeHint().width()).arg(c->width());
-  for (QPushButton* b : dialog.findChildren<QPushButton*>()) {
-    if (!b->isVisible()) continue;
-    const QString shown = QString(b->text()).remove('&');
-    if (b->fontMetrics().horizontalAdvance(shown) + 4 > b->width()) clipped << b->text();
-  }
-  return clipped;
-}
-
 }  // namespace
 
 class SubDialogsTest : public QObject {
@@ -483,15 +462,15 @@ class SubDialogsTest : public QObject {
     QVERIFY(m.ready());
     CAdjustmentDlg a(m.context, porttest::kPrinter);
     a.show();
-    QCOMPARE(clippedTexts(a), QStringList());
+    QCOMPARE(qtui::clippedTexts(a), QStringList());
     BluetoothValues shared;
     shared.address = "02:54:73:73:07:30";
     CBluetoothDlg b(m.context, porttest::kPrinter, shared);
     b.show();
-    QCOMPARE(clippedTexts(b), QStringList());
+    QCOMPARE(qtui::clippedTexts(b), QStringList());
     CPinConfDlg p(m.context, "1");
     p.show();
-    QCOMPARE(clippedTexts(p), QStringList());
+    QCOMPARE(qtui::clippedTexts(p), QStringList());
   }
 };
 

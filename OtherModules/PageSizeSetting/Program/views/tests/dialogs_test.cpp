@@ -112,25 +112,6 @@ QStringList driverPapers(Machine& m) {
   return papers;
 }
 
-// Every visible text shows whole: one line within its width, or wrapped
-// lines within its height; button texts within the button.
-QStringList clippedTexts(QWidget& dialog) {
-  QStringList clipped;
-  for (QLabel* l : dialog.findChildren<QLabel*>()) {
-    if (!l->isVisible() || l->text().isEmpty()) continue;
-    const bool fits = l->wordWrap() ? l->heightForWidth(l->width()) <= l->height()
-                                    : l->sizeHint().width() <= l->width();
-    if (!fits) clipped << QStringLiteral("%1 (%2x%3 in %4x%5)").arg(l->text()).arg(l->sizeHint().width())
-                              .arg(l->heightForWidth(l->width())).arg(l->width()).arg(l->height());
-  }
-  for (QPushButton* b : dialog.findChildren<QPushButton*>()) {
-    if (!b->isVisible()) continue;
-    const QString shown = QString(b->text()).remove('&');
-    if (b->fontMetrics().horizontalAdvance(shown) + 4 > b->width()) clipped << b->text();
-  }
-  return clipped;
-}
-
 }  // namespace
 
 class DialogsTest : public QObject {
@@ -477,18 +458,18 @@ class DialogsTest : public QObject {
     QVERIFY(m.setUp());
     Tool t(m);
     QVERIFY(t.ok);
-    QCOMPARE(clippedTexts(*t.dialog), QStringList());
+    QCOMPARE(qtui::clippedTexts(*t.dialog), QStringList());
     EditStart s = t.session.beginNew();
     s.type = PaperType::Marked;
     CNewLabelDlg d(t.startup, t.session, s, true, t.dialog.get());
     d.show();
-    QCOMPARE(clippedTexts(d).join('|'), QString());
+    QCOMPARE(qtui::clippedTexts(d).join('|'), QString());
     CAdvanceDlg a(t.startup, t.session, &d);
     a.show();
-    QCOMPARE(clippedTexts(a), QStringList());
+    QCOMPARE(qtui::clippedTexts(a), QStringList());
     CRegPaperDlg r(t.startup, t.session, {}, "Paper", t.dialog.get());
     r.show();
-    QCOMPARE(clippedTexts(r), QStringList());
+    QCOMPARE(qtui::clippedTexts(r), QStringList());
   }
 };
 

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 
 class QCoreApplication;
 class QWidget;
@@ -25,5 +26,11 @@ QPixmap transparentPixmap(const QImage& image);
 // pixel ratio) in the folder named by TESSEL_SCREENS_DIR; the path, or
 // empty when the variable is not set or the save failed.
 QString saveScreen(QWidget& widget, const QString& name);
+
+// The texts a window cannot show whole: a one-line label or a check box
+// that wants more width than it has, a wrapped label more height, a button
+// narrower than its text. Each as "text (wanted in had)"; for review and
+// the dialogs' tests at every scale factor.
+QStringList clippedTexts(const QWidget& window);
 
 }  // namespace tessel::qtui
