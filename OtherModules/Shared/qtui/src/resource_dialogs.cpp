@@ -60,6 +60,16 @@ ControlMap buildFromResources(QDialog& dialog, const Resources& resources, int i
   });
 }
 
+std::optional<std::string> firstMissingControl(const Resources& resources, std::span<const NeededControls> needed) {
+  for (const auto& [dialog, ids] : needed) {
+    const DialogTemplate* t = resources.dialog(dialog);
+    if (!t) return "dialog " + std::to_string(dialog);
+    for (int id : ids)
+      if (!t->control(id)) return "dialog " + std::to_string(dialog) + " control " + std::to_string(id);
+  }
+  return std::nullopt;
+}
+
 QString fileDialogFilter(const std::string& filter) {
   const QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
   QStringList out;

@@ -8,6 +8,7 @@
 #include "platform/child_process.h"
 #include "platform/system_root.h"
 #include "qtui/qt_message_boxes.h"
+#include "qtui/resource_dialogs.h"
 #include "qtui/toolkit.h"
 #include "terminal_mode.h"
 #include "utility/startup.h"
@@ -21,17 +22,10 @@ bool templatesComplete(const sizetool::Resources& resources, std::string* missin
     main.push_back(rowControls(r).check);
     main.push_back(rowControls(r).list);
   }
-  const std::pair<int, std::vector<int>> needed[] = {
-      {100, {1075, 1076, 1}}, {102, main}, {130, {1010, 1012, 1130, 1089}}};
-  for (const auto& [dialog, ids] : needed) {
-    const sizetool::DialogTemplate* t = resources.dialog(dialog);
-    for (int id : ids)
-      if (!t || !t->control(id)) {
-        if (missing) *missing = "dialog " + std::to_string(dialog) + (t ? " control " + std::to_string(id) : "");
-        return false;
-      }
-  }
-  return true;
+  const qtui::NeededControls needed[] = {{100, {1075, 1076, 1}}, {102, main}, {130, {1010, 1012, 1130, 1089}}};
+  const auto lacking = qtui::firstMissingControl(resources, needed);
+  if (lacking && missing) *missing = *lacking;
+  return !lacking;
 }
 
 int runUtilityDialogs(int argc, char** argv, const std::vector<std::string>& args) {

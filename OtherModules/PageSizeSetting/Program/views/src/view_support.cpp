@@ -7,7 +7,7 @@
 namespace tessel::sizetool::views {
 
 bool templatesComplete(const Resources& resources, std::string* missing) {
-  static const std::pair<int, std::vector<int>> kNeeded[] = {
+  static const qtui::NeededControls kNeeded[] = {
       {102, {1000, 1007, 1008, 1090, 1001, 1002, 1003, 1004, 1005, 1013, 1014, 1}},
       {129, {1011, 1054, 1017, 1038, 1018, 1019, 1039, 1020, 1023, 1041, 1024, 1029, 1047, 1030, 1031, 1048, 1032,
              1025, 1042, 1026, 1027, 1043, 1028, 1044, 1045, 1009, 1033, 1010, 1007, 1008, 1012, 1015, 1014, 1036,
@@ -15,15 +15,9 @@ bool templatesComplete(const Resources& resources, std::string* missing) {
       {145, {1057, 1058, 1, 2}},
       {134, {1035, 1036, 1037, 1038, 1040, 1039, 1410, 1411, 1412, 1045, 1046, 1051, 1049, 1050, 1029, 1, 2}},
   };
-  for (const auto& [dialog, ids] : kNeeded) {
-    const DialogTemplate* t = resources.dialog(dialog);
-    for (int id : ids)
-      if (!t || !t->control(id)) {
-        if (missing) *missing = "dialog " + std::to_string(dialog) + (t ? " control " + std::to_string(id) : "");
-        return false;
-      }
-  }
-  return true;
+  const auto lacking = qtui::firstMissingControl(resources, kNeeded);
+  if (lacking && missing) *missing = *lacking;
+  return !lacking;
 }
 
 const QPixmap& Pictures::get(int id) {
