@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <new>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "common/byte_writer.h"
+#include "csv_records.h"
 #include "lx3_file.h"
 #include "platform/file_time.h"
+#include "platform/files.h"
 #include "tmplconv/qmcn9265.h"
 
 namespace tessel::tmplconv {
@@ -57,6 +61,22 @@ void storeLineBreak(std::uint8_t* cell, std::size_t length) {
       return;
     }
   }
+}
+
+// The cells of a record read on its own (the first one, which sets the
+// column count), split into the table's storage.
+struct TableCells {
+  std::vector<std::uint32_t>& ends;
+  std::size_t open(std::size_t w) const { return w; }
+  std::size_t close(std::size_t, std::size_t, std::size_t end) {
+    ends.push_back(static_cast<std::uint32_t>(end));
+    return end;
+  }
+};
+void splitRecordInto(CsvTable& table) {
+  TableCells sink{table.ends};
+  const std::size_t end = csv::splitRecord(table.storage.data(), table.storage.size(), 0, table.storage.size(), 0, sink);
+  table.storage.resize(end);
 }
 
 // Room for the file built in place over the database read: the cells, the
@@ -147,13 +167,237 @@ std::vector<std::uint8_t> databaseContent(CsvTable table, std::uint16_t codePage
   return out;
 }
 
+namespace {
+
+// The one-pass sink: each cell goes straight into its row record, written
+// from the start of the buffer behind the text still to read; a row's
+// first cell also makes its index entry, kept apart until the end.
+class RowWriter {
+ public:
+  RowWriter(std::uint8_t* out, std::size_t columns)
+      : out_(out), columns_(columns), kept_(std::min(columns, kMaxDatabaseColumns)) {
+    index_.reserve(256 * 1024);
+  }
+
+  void setBuffer(std::uint8_t* out) { out_ = out; }
+  void setLoneCarriageReturn(bool lone) { loneCarriageReturn_ = lone; }
+  bool rowsComplete() const { return row_ >= kMaxDatabaseRows; }
+  std::size_t cells() const { return row_ * columns_ + column_; }
+
+  std::size_t open(std::size_t w) {
+    if (column_ == 0 || column_ >= kept_ || row_ >= kMaxDatabaseRows) return w;
+    out_[w] = 0x09;
+    return w + 1;
+  }
+
+  std::size_t close(std::size_t w, std::size_t start, std::size_t end) {
+    std::size_t next = w;  // a cell beyond the limits leaves nothing
+    if (column_ == 0 && row_ <= kMaxDatabaseRows && (row_ > record_ || row_ == kMaxDatabaseRows)) {
+      // A row that only stands when later records come (or the one past the
+      // limit): where it starts, should the rows end before it.
+      tentative_.push_back({row_, start, index_.size()});
+    }
+    if (row_ < kMaxDatabaseRows && column_ < kept_) {
+      if (loneCarriageReturn_) storeLineBreak(out_ + start, end - start);
+      if (column_ == 0) {
+        const std::string_view key = indexKey({reinterpret_cast<const char*>(out_ + start), end - start});
+        const std::size_t at = index_.size();
+        index_.resize(at + key.size() + 7);
+        std::uint8_t* entry = index_.data() + at;
+        if (!key.empty()) std::memcpy(entry, key.data(), key.size());
+        entry += key.size();
+        *entry++ = 0x09;
+        const std::uint32_t offset = offsetOf(start);
+        for (int b = 0; b < 4; ++b) *entry++ = static_cast<std::uint8_t>(offset >> (8 * b));
+        std::memcpy(entry, kRecordEnd, sizeof kRecordEnd);
+      }
+      next = end;
+      if (column_ + 1 == kept_) {
+        std::memcpy(out_ + next, kRecordEnd, sizeof kRecordEnd);
+        next += sizeof kRecordEnd;
+      }
+    }
+    if (++column_ == columns_) {
+      column_ = 0;
+      ++row_;
+    }
+    return next;
+  }
+
+  // The size of the rows area and of the index for the first `rows` rows,
+  // when the cells reached past them.
+  std::size_t rowsEnd(std::size_t rows, std::size_t w) const {
+    for (const auto& t : tentative_)
+      if (t.row == rows) return t.rowAt;
+    return w;
+  }
+  std::size_t indexEnd(std::size_t rows) const {
+    for (const auto& t : tentative_)
+      if (t.row == rows) return t.indexAt;
+    return index_.size();
+  }
+  // The records read so far: rows before it stand.
+  void setRecord(std::size_t record) {
+    record_ = record;
+    if (!tentative_.empty() && tentative_.back().row < record && tentative_.back().row != kMaxDatabaseRows)
+      tentative_.clear();
+  }
+  const std::vector<std::uint8_t>& index() const { return index_; }
+
+ private:
+  static std::uint32_t offsetOf(std::size_t at) {
+    if (at > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
+    return static_cast<std::uint32_t>(at);
+  }
+
+  std::uint8_t* out_;
+  std::size_t columns_;
+  std::size_t kept_;
+  std::size_t row_ = 0;
+  std::size_t column_ = 0;
+  bool loneCarriageReturn_ = false;
+  std::vector<std::uint8_t> index_;
+  std::size_t record_ = 0;  // the record being read
+  struct RowStart {
+    std::size_t row, rowAt, indexAt;
+  };
+  std::vector<RowStart> tentative_;
+};
+
+// Writes the front (header image and the table's fields) and the index in
+// front of the rows area that `file` holds, then the padding.
+void placeFront(std::vector<std::uint8_t>& file, std::span<const std::uint8_t> index, std::size_t rows,
+                std::size_t columns, std::uint16_t codePage) {
+  std::vector<std::uint8_t> front = lx3HeaderImage();
+  front.resize(kLx3HeaderSize + 20);
+  const std::span<std::uint8_t> fields(front);
+  std::size_t at = kLx3HeaderSize;
+  storeU16(fields, at, codePage);
+  storeU16(fields, at + 2, static_cast<std::uint16_t>(rows));
+  storeU32(fields, at + 4, static_cast<std::uint32_t>(columns));
+  const std::uint64_t now = platform::utcToLocalFileTime(platform::fileTimeNow());
+  storeU32(fields, at + 8, static_cast<std::uint32_t>(now));
+  storeU32(fields, at + 12, static_cast<std::uint32_t>(now >> 32));
+  storeU32(fields, at + 16, static_cast<std::uint32_t>(index.size()));
+  front.insert(front.end(), index.begin(), index.end());
+  file.insert(file.begin(), front.begin(), front.end());
+  const std::size_t length = file.size();
+  if (length % 2) file.push_back(0);
+  if (length % 256 == 0) file.insert(file.end(), 2, 0);
+}
+
+}  // namespace
+
+std::size_t databaseLeadingRoom(std::size_t textSize) {
+  // A row record's end (two bytes) may stand where the text had a one-byte
+  // separator, or none where a piece of a long line or the file ended a
+  // record; everything else is written no longer than it was read.
+  // Rows never outnumber the cells, nor cells twice the bytes.
+  return 2 * std::min(kMaxDatabaseRows + 1, 2 * textSize + 1) + 2 * (textSize / 8191) + 256;
+}
+
+std::vector<std::uint8_t> databaseFromText(std::vector<std::uint8_t> buffer, std::size_t textAt,
+                                           std::uint16_t codePage, bool* mayHoldSections) {
+  const std::size_t room = databaseLeadingRoom(buffer.size() - textAt);
+  if (textAt < room) {
+    buffer.insert(buffer.begin(), room - textAt, 0);
+    textAt = room;
+  }
+  std::uint8_t* text = buffer.data();
+  const std::size_t size = buffer.size();
+  bool sections = false;
+  std::size_t pos = textAt;
+  std::size_t records = 0;
+
+  // The first record sets the column count: its cells are split into a
+  // table of their own, then written as the other records' cells are.
+  std::size_t columns = 0;
+  CsvTable first;
+  while (pos < size && records == 0) {
+    const csv::Record record = csv::nextRecord(text, size, pos);
+    pos = record.next;
+    sections |= record.bracket;
+    if (record.bracket && csv::endsDatabase(text + record.begin, text + record.end)) {
+      pos = size;  // an empty database
+      break;
+    }
+    first.storage.assign(text + record.begin, text + record.end);
+    first.mayHoldCarriageReturn = record.loneCarriageReturn;
+    splitRecordInto(first);
+    columns = first.cellCount();
+    records = 1;
+  }
+  if (records == 1 && columns == 0) {
+    // Without columns every row's key is the list's first cell, whichever
+    // record it comes from: the rest is read as a table.
+    CsvTable rest = parseCsvInPlace(std::vector<std::uint8_t>(text + pos, text + size));
+    rest.columns = 0;
+    rest.records += 1;
+    if (mayHoldSections) *mayHoldSections = sections || rest.mayHoldSections;
+    return databaseContent(std::move(rest), codePage);
+  }
+
+  RowWriter writer(text, columns);
+  std::size_t w = 0;
+  for (std::size_t c = 0; c < columns; ++c) {
+    const std::string_view cell = first.cellAt(c);
+    const std::size_t start = writer.open(w);
+    if (!cell.empty()) std::memcpy(text + start, cell.data(), cell.size());
+    writer.setLoneCarriageReturn(first.mayHoldCarriageReturn);
+    w = writer.close(w, start, start + cell.size());
+  }
+  while (pos < size) {
+    if (records >= kMaxDatabaseRows && writer.rowsComplete()) break;  // nothing further is kept
+    const csv::Record record = csv::nextRecord(text, size, pos);
+    pos = record.next;
+    sections |= record.bracket;
+    if (record.bracket && csv::endsDatabase(text + record.begin, text + record.end)) break;
+    writer.setLoneCarriageReturn(record.loneCarriageReturn);
+    writer.setRecord(records);
+    w = csv::splitRecord(text, size, record.begin, record.end, w, writer);
+    ++records;
+  }
+  if (mayHoldSections) *mayHoldSections = sections || (pos < size && std::memchr(text + pos, '[', size - pos));
+
+  const std::size_t rows = std::min(records, kMaxDatabaseRows);
+  std::size_t rowsEnd = writer.rowsEnd(rows, w);
+  buffer.resize(rowsEnd);
+  // Rows whose cells the list does not reach: empty cells.
+  if (writer.cells() < rows * columns) {
+    std::size_t missing = rows * columns - writer.cells();
+    buffer.resize(rowsEnd + missing * 3);  // a tab and a record end at most per cell
+    writer.setBuffer(buffer.data());
+    writer.setLoneCarriageReturn(false);
+    writer.setRecord(records);
+    for (; missing > 0; --missing) {
+      const std::size_t start = writer.open(rowsEnd);
+      rowsEnd = writer.close(rowsEnd, start, start);
+    }
+    buffer.resize(rowsEnd);
+  }
+  const std::span<const std::uint8_t> index(writer.index().data(), writer.indexEnd(rows));
+  placeFront(buffer, index, rows, std::min(columns, kMaxDatabaseColumns), codePage);
+  return buffer;
+}
+
 ConversionResult convertDatabase(const std::filesystem::path& database, std::uint16_t codePage) {
   ConversionResult result;
   try {
-    auto table = readCsv(database, buildRoom);
-    if (!table) result.error = kErrDatabaseOpen;
-    const bool mayHoldSections = !table || table->mayHoldSections;
-    result.bytes = databaseContent(table ? std::move(*table) : CsvTable{}, codePage);
+    std::error_code ec;
+    std::optional<std::vector<std::uint8_t>> text;
+    std::size_t room = 0;
+    // Never a device or a folder.
+    if (std::filesystem::is_regular_file(database, ec)) {
+      room = databaseLeadingRoom(static_cast<std::size_t>(std::filesystem::file_size(database, ec)));
+      text = platform::readFileReserving(database, buildRoom, nullptr, room);
+    }
+    bool mayHoldSections = true;
+    if (text) {
+      result.bytes = databaseFromText(std::move(*text), room, codePage, &mayHoldSections);
+    } else {
+      result.error = kErrDatabaseOpen;
+      result.bytes = databaseContent(CsvTable{}, codePage);
+    }
     finishLx3(result.bytes, kKindDatabase, database, mayHoldSections);
     result.created = true;
   } catch (const std::bad_alloc&) {
