@@ -40,6 +40,9 @@ std::optional<std::vector<std::uint8_t>> readFileReserving(const std::filesystem
 // Writes through a temporary file in the same folder and a rename.
 bool writeFileAtomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, std::string* error = nullptr);
 bool writeFileAtomic(const std::filesystem::path& path, std::string_view text, std::string* error = nullptr);
+// The same for a file made of parts that lie apart, written one after another.
+bool writeFileAtomicParts(const std::filesystem::path& path, std::span<const std::span<const std::uint8_t>> parts,
+                          std::string* error = nullptr);
 
 // The entry of `dir` whose name equals `name` without regard to ASCII case;
 // an exact match wins. Nothing when none exists.

@@ -133,6 +133,12 @@ std::optional<std::vector<std::uint8_t>> readFileReserving(const fs::path& path,
 }
 
 bool writeFileAtomic(const fs::path& path, std::span<const std::uint8_t> bytes, std::string* error) {
+  const std::span<const std::uint8_t> parts[] = {bytes};
+  return writeFileAtomicParts(path, parts, error);
+}
+
+bool writeFileAtomicParts(const fs::path& path, std::span<const std::span<const std::uint8_t>> parts,
+                          std::string* error) {
   mode_t mode = 0644;
   struct stat st;
   if (::stat(path.c_str(), &st) == 0) {
@@ -149,7 +155,9 @@ bool writeFileAtomic(const fs::path& path, std::span<const std::uint8_t> bytes, 
     fail(error, "cannot create", tmp, errno);
     return false;
   }
-  const bool ok = writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+  bool ok = true;
+  for (const auto& part : parts) ok = ok && writeAll(fd, part.data(), part.size());
+  ok = ok && ::fsync(fd) == 0;
   const int err = errno;
   ::close(fd);
   if (!ok) {
