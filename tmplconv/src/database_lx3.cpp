@@ -397,8 +397,8 @@ DatabaseFile databaseFileFromText(std::vector<std::uint8_t> buffer, std::size_t 
   const std::size_t missing = writer.cells() < rows * columns ? rows * columns - writer.cells() : 0;
   const std::size_t kept = std::min(columns, kMaxDatabaseColumns);
   DatabaseFile file;
-  if (missing == 0 && rowsEnd + 2 < textAt) {
-    // The rows end well before the text began: the padding fits behind them.
+  if (missing == 0 && rowsEnd + 2 < frontAt) {
+    // The rows end before the front: the padding fits behind them.
     file.frontSize = indexEnd - frontAt;
     storeFront(text + frontAt, rows, kept, file.frontSize - kFrontSize, codePage);
     const std::size_t padding = paddingOf(file.frontSize + rowsEnd);
