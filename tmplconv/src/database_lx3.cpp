@@ -240,8 +240,9 @@ class RowWriter {
     const std::string_view key = indexKey({reinterpret_cast<const char*>(out_ + start), end - start});
     const std::size_t size = key.size() + 7;
     if (indexEnd_ + size > buffer_.size()) {
-      // Within the capacity reserved for the largest index: no move.
-      buffer_.resize(std::min(buffer_.capacity(), std::max(indexEnd_ + size, buffer_.size() + kIndexGrowth)));
+      // Within the capacity reserved for the largest index, so nothing moves
+      // (were it ever to, the conversion fails as out of memory).
+      buffer_.resize(std::max(indexEnd_ + size, std::min(buffer_.capacity(), buffer_.size() + kIndexGrowth)));
       if (buffer_.data() != out_) throw std::bad_alloc();
     }
     std::uint8_t* entry = out_ + indexEnd_;
