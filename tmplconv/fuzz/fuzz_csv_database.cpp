@@ -1,6 +1,6 @@
 // Fuzzes the database reader and the database LX3 writer: any bytes must read
-// into a consistent table and convert without a fault, in a buffer of its own
-// and in place.
+// into a consistent table and convert without a fault, in a buffer of its own,
+// in place and in one pass over the text.
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -23,5 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::uint8_t> text(data, data + size);
   text.reserve(4 * size + 4096);
   if (databaseContent(parseCsvInPlace(std::move(text)), 1252).size() != file.size()) __builtin_trap();
+  // In one pass over the text, with just the room it asks for in front.
+  std::vector<std::uint8_t> read(databaseLeadingRoom(size), 0);
+  read.insert(read.end(), data, data + size);
+  if (databaseFromText(std::move(read), databaseLeadingRoom(size), 1252).size() != file.size()) __builtin_trap();
   return 0;
 }

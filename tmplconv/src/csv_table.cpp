@@ -5,70 +5,143 @@
 #include <limits>
 #include <new>
 
+#include "csv_records.h"
 #include "platform/files.h"
 #include "platform/process_memory.h"
 
 namespace tessel::tmplconv {
+namespace csv {
 namespace {
 
 constexpr std::size_t kLinePiece = 8191;  // a physical line is read in pieces of this size
 
-// The end of the piece of a physical line starting at pos: up to and
-// including "\n", at most 8191 bytes.
-std::size_t pieceEnd(const std::uint8_t* text, std::size_t size, std::size_t pos) {
-  const std::size_t limit = std::min(size, pos + kLinePiece);
-  const void* nl = std::memchr(text + pos, '\n', limit - pos);
-  return nl ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nl) - text) + 1 : limit;
+// A piece of a physical line in the raw text: [pos, end), its double
+// quotes, whether it ends with a "\r\n" pair (read as "\n"), its other
+// carriage returns and whether it holds a "[".
+struct Piece {
+  std::size_t end = 0;
+  std::size_t quotes = 0;
+  std::size_t carriageReturns = 0;  // all of them, the pair's included
+  bool pair = false;
+  bool bracket = false;
+};
+
+// Bits set in a 16-bit mask (without relying on a population-count
+// instruction).
+std::size_t bitCount(unsigned x) {
+  x = x - ((x >> 1) & 0x5555u);
+  x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
+  x = (x + (x >> 4)) & 0x0F0Fu;
+  return (x + (x >> 8)) & 0x1Fu;
 }
 
-std::size_t countQuotes(const std::uint8_t* from, const std::uint8_t* to) {
-  return static_cast<std::size_t>(std::count(from, to, static_cast<std::uint8_t>('"')));
+unsigned maskOf(Bytes16 hit) {
+  return static_cast<unsigned>(__builtin_ia32_pmovmskb128((__attribute__((vector_size(16))) char)hit));
 }
 
-// Text mode: "\r\n" reads as "\n". Moves the runs between the pairs down in
-// place; returns the new size. `lone` tells whether a "\r" is left.
-std::size_t dropCarriageReturns(std::uint8_t* text, std::size_t size, bool& lone) {
-  std::size_t w = 0;
-  std::size_t from = 0;
-  lone = false;
-  while (from < size) {
-    std::size_t pair = from;
-    for (;;) {
-      const void* cr = std::memchr(text + pair, '\r', size - pair);
-      if (!cr) {
-        pair = size;
-        break;
-      }
-      pair = static_cast<std::size_t>(static_cast<const std::uint8_t*>(cr) - text);
-      if (pair + 1 < size && text[pair + 1] == '\n') break;
-      lone = true;
-      ++pair;
-    }
-    if (w != from) std::memmove(text + w, text + from, pair - from);
-    w += pair - from;
-    from = pair + 1;  // the "\n" of the pair starts the next run
+void countBytes(const std::uint8_t* from, const std::uint8_t* to, Piece& p) {
+  for (; from < to; ++from) {
+    p.quotes += *from == '"';
+    p.carriageReturns += *from == '\r';
+    p.bracket |= *from == '[';
   }
-  return w;
 }
 
-typedef std::uint8_t Bytes16 __attribute__((vector_size(16)));
-
-// The first comma or double quote in text[from, end), or end. Sixteen bytes
-// at a time: cells are mostly longer than a few bytes.
-std::size_t commaOrQuote(const std::uint8_t* text, std::size_t from, std::size_t end) {
+// Text mode reads "\r\n" as "\n", so a piece of at most 8191 bytes read
+// spans at most 8192 raw ones. One scan finds the line feed and counts what
+// the record needs on the way.
+Piece nextPiece(const std::uint8_t* text, std::size_t size, std::size_t pos) {
+  const std::size_t limit = std::min(size, pos + kLinePiece + 1);
+  Piece p;
+  std::size_t i = pos;
+  std::size_t lineFeed = limit;
 #if defined(__SSE2__)
-  while (from + 16 <= end) {
+  while (i + 16 <= limit) {
     Bytes16 v;
-    std::memcpy(&v, text + from, sizeof v);
-    const auto hit = (Bytes16)((v == ',') | (v == '"'));
-    const unsigned bits = static_cast<unsigned>(__builtin_ia32_pmovmskb128((__attribute__((vector_size(16))) char)hit));
-    if (bits != 0) return from + static_cast<std::size_t>(__builtin_ctz(bits));
-    from += 16;
+    std::memcpy(&v, text + i, sizeof v);
+    unsigned quotes = maskOf((Bytes16)(v == '"'));
+    unsigned returns = maskOf((Bytes16)(v == '\r'));
+    unsigned brackets = maskOf((Bytes16)(v == '['));
+    const unsigned feeds = maskOf((Bytes16)(v == '\n'));
+    if (feeds) {
+      const unsigned upTo = (2u << __builtin_ctz(feeds)) - 1;  // the bytes up to the line feed
+      quotes &= upTo;
+      returns &= upTo;
+      brackets &= upTo;
+      lineFeed = i + static_cast<std::size_t>(__builtin_ctz(feeds));
+    }
+    if (quotes) p.quotes += bitCount(quotes);
+    if (returns) p.carriageReturns += bitCount(returns);
+    p.bracket |= brackets != 0;
+    if (feeds) break;
+    i += 16;
   }
 #endif
-  while (from < end && text[from] != ',' && text[from] != '"') ++from;
-  return from;
+  if (lineFeed == limit) {
+    for (; i < limit; ++i) {
+      const std::uint8_t b = text[i];
+      p.quotes += b == '"';
+      p.carriageReturns += b == '\r';
+      p.bracket |= b == '[';
+      if (b == '\n') {
+        lineFeed = i;
+        break;
+      }
+    }
+  }
+  if (lineFeed < limit) {
+    p.pair = lineFeed > pos && text[lineFeed - 1] == '\r';
+    if (lineFeed + 1 - pos - p.pair <= kLinePiece) {
+      p.end = lineFeed + 1;
+      return p;
+    }
+  } else if (limit == size && size - pos <= kLinePiece) {
+    p.end = size;  // the last line, without a line feed
+    return p;
+  }
+  // A line longer than a piece: the first 8191 bytes (no pair among them).
+  p = Piece{};
+  p.end = pos + kLinePiece;
+  countBytes(text + pos, text + p.end, p);
+  return p;
 }
+
+}  // namespace
+
+Record nextRecord(std::uint8_t* text, std::size_t size, std::size_t pos) {
+  Record record;
+  record.begin = pos;
+  std::size_t end = pos;  // the record read so far is text[pos, end)
+  std::size_t raw = pos;
+  std::size_t quotes = 0;
+  do {
+    const Piece p = nextPiece(text, size, raw);
+    std::size_t length = p.end - raw;
+    if (end != raw) std::memmove(text + end, text + raw, length);
+    if (p.pair) {
+      text[end + length - 2] = '\n';
+      --length;
+    }
+    end += length;
+    raw = p.end;
+    quotes += p.quotes;
+    record.loneCarriageReturn |= p.carriageReturns > (p.pair ? 1u : 0u);
+    record.bracket |= p.bracket;
+  } while (quotes % 2 == 1 && raw < size);
+  record.end = end;
+  record.next = raw;
+  return record;
+}
+
+bool endsDatabase(const std::uint8_t* from, const std::uint8_t* to) {
+  static constexpr std::string_view kTemplate = "[Template]";
+  const std::string_view record(reinterpret_cast<const char*>(from), static_cast<std::size_t>(to - from));
+  return record.find(',') == std::string_view::npos && record.find(kTemplate) != std::string_view::npos;
+}
+
+}  // namespace csv
+
+namespace {
 
 // Commas and line feeds together: every cell ends at one of them.
 std::size_t cellEnds(const std::uint8_t* text, std::size_t size) {
@@ -77,79 +150,16 @@ std::size_t cellEnds(const std::uint8_t* text, std::size_t size) {
   return n;
 }
 
-// Moves a cell towards the start of the buffer (to <= from). A short cell
-// far enough away moves as one 16-byte block starting with it: what the
-// block writes after the cell lies between the cells already moved and the
-// text still to read. `end` is the end of the text.
-inline void moveDown(std::uint8_t* to, const std::uint8_t* from, std::size_t n, const std::uint8_t* end) {
-  if (n <= 16 && from - to >= 16 && end - from >= 16) {
-    std::uint8_t block[16];
-    std::memcpy(block, from, 16);
-    std::memcpy(to, block, 16);
-  } else if (n > 0) {
-    std::memmove(to, from, n);
+// The cells back to back from the start of the buffer, their ends listed.
+struct CellEnds {
+  std::vector<std::uint32_t>& ends;
+  std::size_t open(std::size_t w) const { return w; }
+  std::size_t close(std::size_t, std::size_t, std::size_t end) {
+    if (end > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
+    ends.push_back(static_cast<std::uint32_t>(end));
+    return end;
   }
-}
-
-// Splits the record [begin, end) of `text` into cells written back to back
-// at `w` (never beyond what has been read), as if the record ended with one
-// more comma. Returns the new write position.
-std::size_t splitInPlace(std::uint8_t* text, std::size_t textEnd, std::size_t begin, std::size_t end, std::size_t w,
-                         std::vector<std::uint32_t>& ends) {
-  const std::size_t m = end;  // the added comma stands at m
-  std::size_t i = begin;
-  auto firstOf = [&](std::size_t from) { return commaOrQuote(text, from, m); };
-  auto push = [&](std::size_t at) {
-    if (at > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
-    ends.push_back(static_cast<std::uint32_t>(at));
-  };
-  while (i <= m) {
-    const std::size_t at = firstOf(i);
-    if (at == m || text[at] == ',') {
-      std::size_t length = at - i;
-      // The record's own line end leaves its last cell.
-      if (at == m && length > 0 && text[at - 1] == '\n') --length;
-      moveDown(text + w, text + i, length, text + textEnd);
-      w += length;
-      push(w);
-      i = at + 1;
-      continue;
-    }
-    // A quoted cell: "" inside stands for one quote; what stands before the
-    // opening quote and between the closing quote and the comma is dropped.
-    const std::size_t cellStart = w;
-    std::size_t j = at + 1;
-    bool closed = false;
-    while (j < m) {
-      // The text up to the next quote as it is, then the quote.
-      const void* found = std::memchr(text + j, '"', m - j);
-      if (!found) break;
-      const std::size_t q = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - text);
-      if (q > j) std::memmove(text + w, text + j, q - j);
-      w += q - j;
-      if (q + 1 < m && text[q + 1] == '"') {
-        text[w++] = '"';
-        j = q + 2;
-        continue;
-      }
-      j = q;
-      closed = true;
-      break;
-    }
-    if (!closed) return cellStart;  // an open quote drops the cell and the rest
-    push(w);
-    std::size_t comma = j + 1;
-    while (comma < m && text[comma] != ',') ++comma;
-    i = comma + 1;
-  }
-  return w;
-}
-
-bool endsDatabase(const std::uint8_t* from, const std::uint8_t* to) {
-  static constexpr std::string_view kTemplate = "[Template]";
-  const std::string_view record(reinterpret_cast<const char*>(from), static_cast<std::size_t>(to - from));
-  return record.find(',') == std::string_view::npos && record.find(kTemplate) != std::string_view::npos;
-}
+};
 
 }  // namespace
 
@@ -186,7 +196,8 @@ std::vector<std::string> CsvTable::cellTexts() const {
 std::vector<std::string> splitCsvRecord(std::string_view record) {
   std::vector<std::uint8_t> text(record.begin(), record.end());
   std::vector<std::uint32_t> ends;
-  splitInPlace(text.data(), text.size(), 0, text.size(), 0, ends);
+  CellEnds sink{ends};
+  csv::splitRecord(text.data(), text.size(), 0, text.size(), 0, sink);
   std::vector<std::string> cells;
   std::size_t start = 0;
   for (const std::uint32_t end : ends) {
@@ -199,25 +210,22 @@ std::vector<std::string> splitCsvRecord(std::string_view record) {
 CsvTable parseCsvInPlace(std::vector<std::uint8_t> buffer) {
   CsvTable table;
   std::uint8_t* text = buffer.data();
-  table.mayHoldSections = !buffer.empty() && std::memchr(text, '[', buffer.size()) != nullptr;
-  const std::size_t size = dropCarriageReturns(text, buffer.size(), table.mayHoldCarriageReturn);
+  const std::size_t size = buffer.size();
+  table.mayHoldSections = size != 0 && std::memchr(text, '[', size) != nullptr;
+  table.mayHoldCarriageReturn = false;
   // Every cell ends at a comma or a line end: room for all of them at once.
   table.ends.reserve(cellEnds(text, size) + 1);
   platform::preferLargePages(table.ends.data(), table.ends.capacity() * sizeof(std::uint32_t));
+  CellEnds sink{table.ends};
   std::size_t pos = 0;
   std::size_t w = 0;
   while (pos < size) {
-    const std::size_t begin = pos;
-    pos = pieceEnd(text, size, pos);
-    std::size_t quotes = countQuotes(text + begin, text + pos);
-    while (quotes % 2 == 1 && pos < size) {
-      const std::size_t from = pos;
-      pos = pieceEnd(text, size, pos);
-      quotes += countQuotes(text + from, text + pos);
-    }
-    if (endsDatabase(text + begin, text + pos)) break;
+    const csv::Record record = csv::nextRecord(text, size, pos);
+    pos = record.next;
+    if (record.bracket && csv::endsDatabase(text + record.begin, text + record.end)) break;
+    table.mayHoldCarriageReturn |= record.loneCarriageReturn;
     const std::size_t cellsBefore = table.ends.size();
-    w = splitInPlace(text, size, begin, pos, w, table.ends);
+    w = csv::splitRecord(text, size, record.begin, record.end, w, sink);
     if (table.records == 0) table.columns = table.ends.size() - cellsBefore;
     ++table.records;
   }

@@ -152,8 +152,9 @@ TMPLCONV_EXPORT int CnvCsvToLx3(const char* databasePath, const char* lx3Path) {
       s.lastError = kErrNoObjects;
       return 0;
     }
-    const auto result = convertDatabase(databasePath, static_cast<std::uint16_t>(hostAnsiCodePage()));
-    if (result.created && !writeLx3(lx3Path, result.bytes)) {
+    auto result = convertDatabaseInParts(databasePath, static_cast<std::uint16_t>(hostAnsiCodePage()));
+    const std::span<const std::uint8_t> parts[] = {result.file.front(), result.file.rows()};
+    if (result.created && !tessel::platform::writeFileAtomicParts(lx3Path, parts)) {
       s.lastError = kErrNoObjects;
       return 0;
     }

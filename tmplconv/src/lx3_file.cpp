@@ -18,10 +18,15 @@ std::vector<std::uint8_t> lx3HeaderImage() {
   return h;
 }
 
-std::uint16_t lx3Checksum(const std::vector<std::uint8_t>& file) {
+std::uint32_t byteSum(std::span<const std::uint8_t> bytes) {
   std::uint32_t sum = 0;
-  for (std::size_t i = kLx3HeaderSize; i < file.size(); ++i) sum += file[i];
-  return static_cast<std::uint16_t>(sum);
+  for (const std::uint8_t b : bytes) sum += b;
+  return sum;
+}
+
+std::uint16_t lx3Checksum(const std::vector<std::uint8_t>& file) {
+  if (file.size() <= kLx3HeaderSize) return 0;
+  return static_cast<std::uint16_t>(byteSum(std::span(file).subspan(kLx3HeaderSize)));
 }
 
 std::string baseNameBeforeDot(const std::string& path) {
@@ -33,33 +38,39 @@ std::string baseNameBeforeDot(const std::string& path) {
 }
 
 namespace {
-void storeText(std::vector<std::uint8_t>& file, std::size_t at, std::size_t field, std::size_t max,
-               std::string text) {
+void storeText(std::span<std::uint8_t> header, std::size_t at, std::size_t field, std::size_t max, std::string text) {
   if (text.size() > max) text.resize(max);
-  std::fill(file.begin() + static_cast<std::ptrdiff_t>(at), file.begin() + static_cast<std::ptrdiff_t>(at + field), 0);
-  std::copy(text.begin(), text.end(), file.begin() + static_cast<std::ptrdiff_t>(at));
+  std::fill(header.begin() + static_cast<std::ptrdiff_t>(at), header.begin() + static_cast<std::ptrdiff_t>(at + field),
+            0);
+  std::copy(text.begin(), text.end(), header.begin() + static_cast<std::ptrdiff_t>(at));
 }
 }  // namespace
 
-void finishLx3(std::vector<std::uint8_t>& file, std::uint16_t kind, const std::filesystem::path& source,
-               bool sourceMayHoldSections) {
-  if (file.size() < kLx3HeaderSize) file.resize(kLx3HeaderSize, 0);
-  storeU16(file, lx3::kKindOffset, kind);
-  storeU32(file, lx3::kDataLengthOffset, static_cast<std::uint32_t>(file.size() - kLx3HeaderSize));
-  storeU16(file, lx3::kChecksumOffset, lx3Checksum(file));
+void finishLx3Header(std::span<std::uint8_t> header, std::uint32_t dataLength, std::uint32_t sum,
+                     std::uint16_t kind, const std::filesystem::path& source, bool sourceMayHoldSections) {
+  storeU16(header, lx3::kKindOffset, kind);
+  storeU32(header, lx3::kDataLengthOffset, dataLength);
+  storeU16(header, lx3::kChecksumOffset, static_cast<std::uint16_t>(sum));
   if (source.empty()) return;
   std::string database;
   if (sourceMayHoldSections) database = TemplateReader::open(source).readText("Template", "DatabaseFile", 260);
   if (!database.empty()) {
     const std::size_t dot = database.find('.');
     if (dot != std::string::npos) database.resize(dot);
-    storeText(file, lx3::kDatabaseNameOffset, lx3::kDatabaseNameField, lx3::kDatabaseNameField - 1, database);
+    storeText(header, lx3::kDatabaseNameOffset, lx3::kDatabaseNameField, lx3::kDatabaseNameField - 1, database);
   }
   const platform::FileTime written = platform::fileLastWriteTime(source).value_or(0);
-  storeU32(file, lx3::kSourceTimeOffset, static_cast<std::uint32_t>(written));
-  storeU32(file, lx3::kSourceTimeOffset + 4, static_cast<std::uint32_t>(written >> 32));
-  storeText(file, lx3::kSourceNameOffset, lx3::kSourceNameField, lx3::kSourceNameMax,
+  storeU32(header, lx3::kSourceTimeOffset, static_cast<std::uint32_t>(written));
+  storeU32(header, lx3::kSourceTimeOffset + 4, static_cast<std::uint32_t>(written >> 32));
+  storeText(header, lx3::kSourceNameOffset, lx3::kSourceNameField, lx3::kSourceNameMax,
             baseNameBeforeDot(source.string()));
+}
+
+void finishLx3(std::vector<std::uint8_t>& file, std::uint16_t kind, const std::filesystem::path& source,
+               bool sourceMayHoldSections) {
+  if (file.size() < kLx3HeaderSize) file.resize(kLx3HeaderSize, 0);
+  finishLx3Header(std::span(file).first(kLx3HeaderSize), static_cast<std::uint32_t>(file.size() - kLx3HeaderSize),
+                  lx3Checksum(file), kind, source, sourceMayHoldSections);
 }
 
 bool writeLx3(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes, std::string* error) {

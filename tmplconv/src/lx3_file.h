@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,14 @@ std::vector<std::uint8_t> lx3HeaderImage();
 
 // Sum of the bytes after the header, modulo 65536.
 std::uint16_t lx3Checksum(const std::vector<std::uint8_t>& file);
+
+// Sum of the bytes, modulo 2^32 (the checksum of content in parts).
+std::uint32_t byteSum(std::span<const std::uint8_t> bytes);
+
+// Fills the header of a file whose content after the header is
+// `dataLength` bytes that sum to `sum` (see finishLx3).
+void finishLx3Header(std::span<std::uint8_t> header, std::uint32_t dataLength, std::uint32_t sum,
+                     std::uint16_t kind, const std::filesystem::path& source, bool sourceMayHoldSections = true);
 
 // Fills the header of a complete file: data kind, checksum, data length and,
 // from the source file, its last-write time, its name and the database its

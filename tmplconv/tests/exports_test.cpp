@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <iterator>
 
+#include "database_lx3.h"
 #include "fixtures.h"
 #include "platform/environment.h"
 #include "platform/port_device.h"
@@ -223,6 +225,20 @@ TEST_F(Exports, DatabaseAndMessageConversions) {
   const auto db = testing::readBytes(dir_ / "db.lx3");
   EXPECT_EQ(loadU16(db, 6), kKindDatabase);
   EXPECT_EQ(loadU16(db, 130), 2);
+  // Written in two parts (the front with its index, then the rows): the same
+  // file as built in one piece, but for the time of conversion and hence
+  // the checksum, which still sums the content.
+  auto whole = convertDatabase(dir_ / "db.csv", 1252).bytes;
+  auto written = db;
+  ASSERT_EQ(written.size(), whole.size());
+  std::uint32_t sum = 0;
+  for (std::size_t i = 128; i < written.size(); ++i) sum += written[i];
+  EXPECT_EQ(loadU16(written, 14), static_cast<std::uint16_t>(sum));
+  for (auto* file : {&whole, &written}) {
+    std::fill(file->begin() + 14, file->begin() + 16, 0);
+    std::fill(file->begin() + 136, file->begin() + 144, 0);
+  }
+  EXPECT_EQ(written, whole);
 
   testing::writeText(dir_ / "m.mgt", "[Message]\nPrinterID=9265\n");
   EXPECT_EQ(convert("CnvMgtToLx3", dir_ / "m.mgt", dir_ / "m.lx3"), 1);

@@ -31,13 +31,18 @@ std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& p
 // The file as text, read straight into the string.
 std::optional<std::string> readTextFile(const std::filesystem::path& path, std::string* error = nullptr);
 // The same, with room reserved (not touched) for `capacityFor(file size)`
-// bytes, so a caller can build its result in the buffer in place.
+// bytes, so a caller can build its result in the buffer in place; the text
+// starts after `leadingRoom` zero bytes.
 std::optional<std::vector<std::uint8_t>> readFileReserving(const std::filesystem::path& path,
                                                            std::size_t (*capacityFor)(std::size_t),
-                                                           std::string* error = nullptr);
+                                                           std::string* error = nullptr,
+                                                           std::size_t leadingRoom = 0);
 // Writes through a temporary file in the same folder and a rename.
 bool writeFileAtomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, std::string* error = nullptr);
 bool writeFileAtomic(const std::filesystem::path& path, std::string_view text, std::string* error = nullptr);
+// The same for a file made of parts that lie apart, written one after another.
+bool writeFileAtomicParts(const std::filesystem::path& path, std::span<const std::span<const std::uint8_t>> parts,
+                          std::string* error = nullptr);
 
 // The entry of `dir` whose name equals `name` without regard to ASCII case;
 // an exact match wins. Nothing when none exists.

@@ -79,7 +79,8 @@ namespace {
 // `capacityFor(size)` when given); a file that grows while it is read, or
 // reports no size, continues in steps.
 template <typename Buffer>
-std::optional<Buffer> readWhole(const fs::path& path, std::size_t (*capacityFor)(std::size_t), std::string* error) {
+std::optional<Buffer> readWhole(const fs::path& path, std::size_t (*capacityFor)(std::size_t), std::string* error,
+                                std::size_t leadingRoom = 0) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     fail(error, "cannot open", path, errno);
@@ -90,15 +91,15 @@ std::optional<Buffer> readWhole(const fs::path& path, std::size_t (*capacityFor)
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) expected = static_cast<std::size_t>(st.st_size);
   Buffer out;
   try {
-    out.reserve(std::max(expected, capacityFor ? capacityFor(expected) : expected));
+    out.reserve(leadingRoom + std::max(expected, capacityFor ? capacityFor(expected) : expected));
     preferLargePages(out.data(), out.capacity());
-    out.resize(expected + 1);  // one byte more shows the end without a second call
+    out.resize(leadingRoom + expected + 1);  // one byte more shows the end without a second call
   } catch (const std::bad_alloc&) {
     ::close(fd);
     fail(error, "no memory to read", path, ENOMEM);
     return std::nullopt;
   }
-  std::size_t used = 0;
+  std::size_t used = leadingRoom;
   for (;;) {
     if (used == out.size()) out.resize(out.size() + 65536);
     const ssize_t n = ::read(fd, out.data() + used, out.size() - used);
@@ -127,11 +128,17 @@ std::optional<std::string> readTextFile(const fs::path& path, std::string* error
 }
 
 std::optional<std::vector<std::uint8_t>> readFileReserving(const fs::path& path, std::size_t (*capacityFor)(std::size_t),
-                                                           std::string* error) {
-  return readWhole<std::vector<std::uint8_t>>(path, capacityFor, error);
+                                                           std::string* error, std::size_t leadingRoom) {
+  return readWhole<std::vector<std::uint8_t>>(path, capacityFor, error, leadingRoom);
 }
 
 bool writeFileAtomic(const fs::path& path, std::span<const std::uint8_t> bytes, std::string* error) {
+  const std::span<const std::uint8_t> parts[] = {bytes};
+  return writeFileAtomicParts(path, parts, error);
+}
+
+bool writeFileAtomicParts(const fs::path& path, std::span<const std::span<const std::uint8_t>> parts,
+                          std::string* error) {
   mode_t mode = 0644;
   struct stat st;
   if (::stat(path.c_str(), &st) == 0) {
@@ -148,7 +155,9 @@ bool writeFileAtomic(const fs::path& path, std::span<const std::uint8_t> bytes, 
     fail(error, "cannot create", tmp, errno);
     return false;
   }
-  const bool ok = writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+  bool ok = true;
+  for (const auto& part : parts) ok = ok && writeAll(fd, part.data(), part.size());
+  ok = ok && ::fsync(fd) == 0;
   const int err = errno;
   ::close(fd);
   if (!ok) {

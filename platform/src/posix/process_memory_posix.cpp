@@ -1,6 +1,7 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/process_memory.h"
@@ -20,6 +21,13 @@ void preferLargePages(void* data, std::size_t size) {
   const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kLarge - 1);
 #ifdef MADV_HUGEPAGE
   if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+#ifdef MADV_POPULATE_WRITE
+  // The small pages before the first large one are made present in one
+  // call rather than by a fault each as the buffer fills from its start.
+  constexpr std::uintptr_t kSmall = 4096;
+  const auto head = reinterpret_cast<std::uintptr_t>(data) & ~(kSmall - 1);
+  if (begin > head) ::madvise(reinterpret_cast<void*>(head), std::min<std::uintptr_t>(begin, end) - head, MADV_POPULATE_WRITE);
 #endif
 }
 
