@@ -47,6 +47,23 @@ inline std::size_t commaOrQuote(const std::uint8_t* text, std::size_t from, std:
   return from;
 }
 
+// The first double quote in text[from, end), or end: the pieces of a quoted
+// cell are short, too short for a library call to pay.
+inline std::size_t quoteAt(const std::uint8_t* text, std::size_t from, std::size_t end) {
+#if defined(__SSE2__)
+  while (from + 16 <= end) {
+    Bytes16 v;
+    std::memcpy(&v, text + from, sizeof v);
+    const unsigned bits =
+        static_cast<unsigned>(__builtin_ia32_pmovmskb128((__attribute__((vector_size(16))) char)(v == '"')));
+    if (bits != 0) return from + static_cast<std::size_t>(__builtin_ctz(bits));
+    from += 16;
+  }
+#endif
+  while (from < end && text[from] != '"') ++from;
+  return from;
+}
+
 // Moves a cell towards the start of the buffer (to <= from). A cell of at
 // most 64 bytes far enough away moves in 16-byte blocks starting with it:
 // what the last block writes after the cell lies between what is already
@@ -94,9 +111,8 @@ std::size_t splitRecord(std::uint8_t* text, std::size_t textEnd, std::size_t beg
     bool closed = false;
     while (j < m) {
       // The text up to the next quote as it is, then the quote.
-      const void* found = std::memchr(text + j, '"', m - j);
-      if (!found) break;
-      const std::size_t q = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - text);
+      const std::size_t q = quoteAt(text, j, m);
+      if (q == m) break;
       if (q > j) std::memmove(text + o, text + j, q - j);
       o += q - j;
       if (q + 1 < m && text[q + 1] == '"') {
