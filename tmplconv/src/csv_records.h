@@ -113,7 +113,7 @@ std::size_t splitRecord(std::uint8_t* text, std::size_t textEnd, std::size_t beg
       // The text up to the next quote as it is, then the quote.
       const std::size_t q = quoteAt(text, j, m);
       if (q == m) break;
-      if (q > j) std::memmove(text + o, text + j, q - j);
+      moveDown(text + o, text + j, q - j, text + textEnd);
       o += q - j;
       if (q + 1 < m && text[q + 1] == '"') {
         text[o++] = '"';
