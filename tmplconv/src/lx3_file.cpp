@@ -1,6 +1,7 @@
 #include "lx3_file.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/file_time.h"
 #include "platform/files.h"
@@ -19,9 +20,22 @@ std::vector<std::uint8_t> lx3HeaderImage() {
 }
 
 std::uint32_t byteSum(std::span<const std::uint8_t> bytes) {
-  std::uint32_t sum = 0;
-  for (const std::uint8_t b : bytes) sum += b;
-  return sum;
+  std::uint64_t sum = 0;  // the sum wraps at 32 bits, as the file's field does
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Whole files of many megabytes: sixteen bytes added at a time.
+  typedef long long Lanes __attribute__((vector_size(16)));
+  typedef char Chars __attribute__((vector_size(16)));
+  Lanes lanes = {0, 0};
+  for (; i + 16 <= bytes.size(); i += 16) {
+    Chars v;
+    std::memcpy(&v, bytes.data() + i, sizeof v);
+    lanes += (Lanes)__builtin_ia32_psadbw128((Chars)v, Chars{});
+  }
+  sum = static_cast<std::uint64_t>(lanes[0]) + static_cast<std::uint64_t>(lanes[1]);
+#endif
+  for (; i < bytes.size(); ++i) sum += bytes[i];
+  return static_cast<std::uint32_t>(sum);
 }
 
 std::uint16_t lx3Checksum(const std::vector<std::uint8_t>& file) {

@@ -223,5 +223,21 @@ TEST(Lx3Writer, ImageStoreWidensTheBoxAndStopsAtAnUnreadableImage) {
   EXPECT_EQ(loadU32(p.bytes, p.table + 12 + 2 * 72 + 52), 0u);
 }
 
+TEST(Lx3File, ByteSumCountsEveryByteAndWrapsAt32Bits) {
+  // Lengths around the block size, at every alignment of the start, and a
+  // run of 0xFF long enough to wrap the sum.
+  std::vector<std::uint8_t> bytes(80);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 37 + 200);
+  for (std::size_t from = 0; from < 16; ++from) {
+    for (std::size_t n = 0; from + n <= bytes.size(); ++n) {
+      std::uint32_t expected = 0;
+      for (std::size_t i = from; i < from + n; ++i) expected += bytes[i];
+      ASSERT_EQ(byteSum(std::span(bytes).subspan(from, n)), expected) << from << " " << n;
+    }
+  }
+  const std::vector<std::uint8_t> full(16843010 + 5, 0xFF);  // 255 * 16843010 > 2^32
+  EXPECT_EQ(byteSum(full), static_cast<std::uint32_t>(255ull * full.size()));
+}
+
 }  // namespace
 }  // namespace tessel::tmplconv
