@@ -39,7 +39,7 @@ function(tessel_add_benchmark name)
   endif()
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${B_SOURCES})
-  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
+  target_link_libraries(${name} PRIVATE ${B_LIBS} tessel_test_support benchmark::benchmark)
 endfunction()
 
 # tessel_add_subfolders(): adds every subfolder of the current folder that has

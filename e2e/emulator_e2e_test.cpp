@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "testsupport/label_png.h"
+#include "testsupport/wait_for.h"
 #include "testsupport/e2e_root.h"
 #include "emulator/port_server.h"
 #include "printer_decoder/command_stream_decoder.h"
@@ -26,15 +27,6 @@ Page blackWhitePage(int width = 360, int height = 240) {
           rng() % 4 == 0)
         page.at(x, y) = 0;
   return page;
-}
-
-bool waitForFile(const fs::path& file, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!fs::exists(file)) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
 }
 
 TEST(EmulatorEndToEnd, PagePrintedThroughTheSpoolerComesOutOfTheEmulatedPrinterDotForDot) {
@@ -60,8 +52,8 @@ TEST(EmulatorEndToEnd, PagePrintedThroughTheSpoolerComesOutOfTheEmulatedPrinterD
   ASSERT_TRUE(root.print(filePrinter, "Reference", {page}));
 
   const fs::path label = printer->labelFolder() / "label-000001.png";
-  ASSERT_TRUE(waitForFile(label, std::chrono::seconds(10))) << label;
-  ASSERT_TRUE(waitForFile(printer->labelFolder() / "index.csv", std::chrono::seconds(2)));
+  ASSERT_TRUE(testing::waitFor([&] { return fs::exists(label); }, std::chrono::seconds(10))) << label;
+  ASSERT_TRUE(testing::waitFor([&] { return fs::exists(printer->labelFolder() / "index.csv"); }, std::chrono::seconds(2)));
   printer->stop();
   EXPECT_FALSE(fs::exists(printer->labelFolder() / "label-000002.png")) << "one page, one label";
 

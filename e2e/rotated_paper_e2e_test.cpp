@@ -12,6 +12,7 @@
 #include "emulator/port_server.h"
 #include "testsupport/e2e_root.h"
 #include "testsupport/label_png.h"
+#include "testsupport/wait_for.h"
 
 namespace fs = std::filesystem;
 
@@ -34,15 +35,6 @@ struct Box {
 
 std::ostream& operator<<(std::ostream& out, const Box& b) {
   return out << "[" << b.left << ", " << b.right << ") x [" << b.top << ", " << b.bottom << ")";
-}
-
-bool waitForFile(const fs::path& file, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!fs::exists(file)) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
 }
 
 TEST(RotatedPaper, PageComesOutTurnedToFitTheHeadAcrossAndTheFeedAlong) {
@@ -107,7 +99,7 @@ TEST(RotatedPaper, PageComesOutTurnedToFitTheHeadAcrossAndTheFeedAlong) {
     ASSERT_TRUE(run.succeeded()) << run.error;
 
     const fs::path label = printer->labelFolder() / "label-000001.png";
-    ASSERT_TRUE(waitForFile(label, std::chrono::seconds(10))) << label;
+    ASSERT_TRUE(testing::waitFor([&] { return fs::exists(label); }, std::chrono::seconds(10))) << label;
     printer->stop();
     const auto rows = emulator::testing::readLabelPng(label);
     ASSERT_FALSE(rows.empty());

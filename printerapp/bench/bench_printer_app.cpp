@@ -16,31 +16,14 @@ struct Setup {
   std::string media;
   fs::path png, pwg;
   Setup() {
-    const auto papers = readPaperList(app.root().driverSubdirectory(), *findModel("tessel_730"));
-    for (const auto& m : mediaList(*papers))
-      if (m.paperCode == 363) {
-        media = m.name;
-        const GreyPage page = testPage(m.width * 203 / 2540, m.length * 203 / 2540, 1);
-        png = app.dir() / "page.png";
-        writeGreyPng(png, page);
-        pwg = app.dir() / "page.pwg";
-        std::vector<std::uint8_t> bytes;
-        cups_raster_t* ras = cupsRasterOpenIO(
-            [](void* ctx, unsigned char* b, size_t n) -> ssize_t {
-              static_cast<std::vector<std::uint8_t>*>(ctx)->insert(static_cast<std::vector<std::uint8_t>*>(ctx)->end(),
-                                                                   b, b + n);
-              return static_cast<ssize_t>(n);
-            },
-            &bytes, CUPS_RASTER_WRITE_PWG);
-        cups_page_header2_t h;
-        cupsRasterInitPWGHeader(&h, pwgMediaForPWG(media.c_str()), "sgray_8", 203, 203, "one-sided", nullptr);
-        cupsRasterWriteHeader2(ras, &h);
-        for (int y = 0; y < page.height; ++y)
-          cupsRasterWritePixels(ras, const_cast<unsigned char*>(page.pixels.data()) + static_cast<std::size_t>(y) * page.width,
-                                static_cast<unsigned>(page.width));
-        cupsRasterClose(ras);
-        platform::writeFileAtomic(pwg, bytes);
-      }
+    const auto paper = app.paper(363);
+    if (!paper) return;
+    media = paper->name;
+    const GreyPage page = testPage(paper->width * 203 / 2540, paper->length * 203 / 2540, 1);
+    png = app.dir() / "page.png";
+    pwg = app.dir() / "page.pwg";
+    writeGreyPng(png, page);
+    writePwgRaster(pwg, page, media, false);
   }
 };
 

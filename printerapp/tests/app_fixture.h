@@ -4,6 +4,7 @@
 // server in its own process with its state in the temporary folder.
 #pragma once
 
+#include <cups/raster.h>
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -19,11 +20,14 @@
 #include <vector>
 
 #include "emulator/port_server.h"
+#include "label_core.h"
+#include "media_catalogue.h"
 #include "platform/background_child.h"
 #include "platform/child_process.h"
 #include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/system_root.h"
+#include "testsupport/wait_for.h"
 
 namespace tessel::printerapp::testing {
 
@@ -73,20 +77,39 @@ inline bool writePgm(const fs::path& path, const GreyPage& page) {
   return platform::writeFileAtomic(path, bytes);
 }
 
-inline bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
+using tessel::testing::waitFor;
 
 inline std::string readText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// The page as one PWG raster page of the named media, 203 dpi, in sGray or
+// (deviceBlack) the opposite polarity of black_8.
+inline bool writePwgRaster(const fs::path& path, const GreyPage& page, const std::string& media, bool deviceBlack) {
+  std::vector<std::uint8_t> bytes;
+  cups_raster_t* ras = cupsRasterOpenIO(
+      [](void* ctx, unsigned char* buffer, size_t n) -> ssize_t {
+        auto* out = static_cast<std::vector<std::uint8_t>*>(ctx);
+        out->insert(out->end(), buffer, buffer + n);
+        return static_cast<ssize_t>(n);
+      },
+      &bytes, CUPS_RASTER_WRITE_PWG);
+  if (!ras) return false;
+  cups_page_header2_t header;
+  cupsRasterInitPWGHeader(&header, pwgMediaForPWG(media.c_str()), deviceBlack ? "black_8" : "sgray_8", 203, 203,
+                          "one-sided", nullptr);
+  bool ok = cupsRasterWriteHeader2(ras, &header) && static_cast<int>(header.cupsWidth) == page.width &&
+            static_cast<int>(header.cupsHeight) == page.height;
+  std::vector<std::uint8_t> line(static_cast<std::size_t>(page.width));
+  for (int y = 0; ok && y < page.height; ++y) {
+    for (int x = 0; x < page.width; ++x) line[static_cast<std::size_t>(x)] = deviceBlack ? 255 - page.at(x, y) : page.at(x, y);
+    ok = cupsRasterWritePixels(ras, line.data(), static_cast<unsigned>(line.size())) == line.size();
+  }
+  cupsRasterClose(ras);
+  return ok && platform::writeFileAtomic(path, bytes);
 }
 
 class AppFixture {
@@ -194,6 +217,15 @@ class AppFixture {
   const fs::path& dir() const { return dir_; }
   fs::path log() const { return dir_ / "app.log"; }
   const platform::SystemRoot& root() const { return root_; }
+  // The Tessel-730's paper of this code as the application lists it;
+  // nothing when its tables lack it.
+  std::optional<Media> paper(int code) const {
+    const auto papers = readPaperList(root_.driverSubdirectory(), *findModel("tessel_730"));
+    if (!papers) return std::nullopt;
+    for (const auto& m : mediaList(*papers))
+      if (m.paperCode == code) return m;
+    return std::nullopt;
+  }
   emulator::PortServer& emulator() { return *emulator_; }
 
   // The loopback port from the server's log.

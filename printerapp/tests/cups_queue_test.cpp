@@ -90,12 +90,7 @@ TEST(CupsQueue, EverywhereQueuePrintsTwoCopiesOfATwoPagePdfAsFourLabels) {
 
   ASSERT_TRUE(AppFixture::run({"/usr/sbin/lpadmin", "-p", "labels", "-E", "-v", app.printerUri(), "-m", "everywhere"}))
       << cups.errorLog();
-  const auto papers = readPaperList(app.root().driverSubdirectory(), *findModel("tessel_730"));
-  ASSERT_TRUE(papers);
-  const Media* media = nullptr;
-  const auto list = mediaList(*papers);
-  for (const auto& m : list)
-    if (m.paperCode == 363) media = &m;
+  const auto media = app.paper(363);
   ASSERT_TRUE(media);
   const fs::path pdf = app.dir() / "two-pages.pdf";
   std::ofstream(pdf) << twoPagePdf(media->width * 72.0 / 2540.0, media->length * 72.0 / 2540.0);

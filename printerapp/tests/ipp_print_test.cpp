@@ -37,30 +37,6 @@ Case makeCase(const char* name, int code, Input input, int copies = 1, std::vect
 
 std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name; }
 
-bool writePwgRaster(const fs::path& path, const GreyPage& page, const std::string& media, bool deviceBlack) {
-  std::vector<std::uint8_t> bytes;
-  cups_raster_t* ras = cupsRasterOpenIO(
-      [](void* ctx, unsigned char* buffer, size_t n) -> ssize_t {
-        auto* out = static_cast<std::vector<std::uint8_t>*>(ctx);
-        out->insert(out->end(), buffer, buffer + n);
-        return static_cast<ssize_t>(n);
-      },
-      &bytes, CUPS_RASTER_WRITE_PWG);
-  if (!ras) return false;
-  cups_page_header2_t header;
-  cupsRasterInitPWGHeader(&header, pwgMediaForPWG(media.c_str()), deviceBlack ? "black_8" : "sgray_8", 203, 203,
-                          "one-sided", nullptr);
-  bool ok = cupsRasterWriteHeader2(ras, &header) && static_cast<int>(header.cupsWidth) == page.width &&
-            static_cast<int>(header.cupsHeight) == page.height;
-  std::vector<std::uint8_t> line(static_cast<std::size_t>(page.width));
-  for (int y = 0; ok && y < page.height; ++y) {
-    for (int x = 0; x < page.width; ++x) line[static_cast<std::size_t>(x)] = deviceBlack ? 255 - page.at(x, y) : page.at(x, y);
-    ok = cupsRasterWritePixels(ras, line.data(), static_cast<unsigned>(line.size())) == line.size();
-  }
-  cupsRasterClose(ras);
-  return ok && platform::writeFileAtomic(path, bytes);
-}
-
 // Prints the case's page over IPP and compares every label the emulator
 // printed with the driver's stream for the same page.
 void expectSameLabels(AppFixture& app, const Case& c) {

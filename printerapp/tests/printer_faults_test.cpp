@@ -58,12 +58,7 @@ TEST_P(PrinterFaults, JobIsAbortedWithTheReasonAndTheNextJobPrints) {
   platform::setEnvironmentVariable("TESSEL_PRINTER_WRITE_TIMEOUT_MS", "1500");
   AppFixture app;
   ASSERT_FALSE(app.port().empty());
-  const auto papers = readPaperList(app.root().driverSubdirectory(), *findModel("tessel_730"));
-  ASSERT_TRUE(papers);
-  const Media* media = nullptr;
-  const auto list = mediaList(*papers);
-  for (const auto& m : list)
-    if (m.paperCode == 363) media = &m;
+  const auto media = app.paper(363);
   ASSERT_TRUE(media);
   const GreyPage page = testPage(media->width * 203 / 2540, media->length * 203 / 2540, 7);
   const fs::path png = app.dir() / "page.png";
@@ -132,12 +127,7 @@ TEST_P(BadDocuments, JobIsAbortedAndTheNextJobPrints) {
   const BadDocument& c = GetParam();
   AppFixture app;
   ASSERT_FALSE(app.port().empty());
-  const auto papers = readPaperList(app.root().driverSubdirectory(), *findModel("tessel_730"));
-  ASSERT_TRUE(papers);
-  const auto list = mediaList(*papers);
-  const Media* media = nullptr;
-  for (const auto& m : list)
-    if (m.paperCode == 363) media = &m;
+  const auto media = app.paper(363);
   ASSERT_TRUE(media);
   const fs::path bad = app.dir() / "bad.doc";
   ASSERT_TRUE(platform::writeFileAtomic(bad, c.bytes(*media)));

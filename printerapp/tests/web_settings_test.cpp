@@ -183,12 +183,7 @@ TEST_F(WebSettings, ThePinReachesThePrinterButNeverAPageOrTheLog) {
 
 TEST_F(WebSettings, NothingIsSentWhileAJobPrints) {
   const std::string session = token();
-  const auto papers = readPaperList(app.root().driverSubdirectory(), *findModel("tessel_730"));
-  ASSERT_TRUE(papers);
-  const Media* media = nullptr;
-  const auto list = mediaList(*papers);
-  for (const auto& m : list)
-    if (m.paperCode == 363) media = &m;
+  const auto media = app.paper(363);
   ASSERT_TRUE(media);
   const fs::path png = app.dir() / "page.png";
   ASSERT_TRUE(writeGreyPng(png, testPage(media->width * 203 / 2540, media->length * 203 / 2540, 3)));
