@@ -74,7 +74,7 @@ EOF
 python_csv=$(python3 - "$work/db.csv" <<'EOF'
 import csv, sys, time
 best = None
-for _ in range(3):
+for _ in range(5):  # the best of five, as for the processes
     start = time.process_time()
     with open(sys.argv[1], newline='') as f:
         rows = sum(1 for _ in csv.reader(f))
