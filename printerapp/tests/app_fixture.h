@@ -176,17 +176,20 @@ class AppFixture {
   }
   void stopEmulator() { emulator_.reset(); }
 
-  // The server runs in a process of its own.
-  void startServer() {
+  // The server runs in a process of its own; `wrapper` runs it (a command
+  // and its arguments, the server's command line appended).
+  void startServer(const std::vector<std::string>& wrapper = {}) {
     platform::setEnvironmentVariable("TESSEL_ROOT", root_.dir().string());
     platform::setEnvironmentVariable("TMPDIR", dir_.string());
     std::error_code ec;
     fs::remove(log(), ec);
     std::string error;
-    server_ = platform::BackgroundChild::start(
-        {app(), "server", "-o", "state-directory=" + (dir_ / "state").string(), "-o", "listen-hostname=127.0.0.1",
-         "-o", "server-port=0", "-o", "log-level=info", "-o", "log-file=" + log().string()},
-        true, &error);
+    const std::vector<std::string> server = {
+        app(), "server", "-o", "state-directory=" + stateDir().string(), "-o", "listen-hostname=127.0.0.1",
+        "-o", "server-port=0", "-o", "log-level=info", "-o", "log-file=" + log().string()};
+    std::vector<std::string> argv = wrapper;
+    argv.insert(argv.end(), server.begin(), server.end());
+    server_ = platform::BackgroundChild::start(argv, true, &error);
     ASSERT_TRUE(server_) << error;
     // PAPPL picks a free port and logs it.
     EXPECT_TRUE(waitFor([this] { return !port().empty(); }, std::chrono::seconds(20))) << readText(log());
@@ -216,6 +219,7 @@ class AppFixture {
 
   const fs::path& dir() const { return dir_; }
   fs::path log() const { return dir_ / "app.log"; }
+  fs::path stateDir() const { return dir_ / "state"; }
   const platform::SystemRoot& root() const { return root_; }
   // The Tessel-730's paper of this code as the application lists it;
   // nothing when its tables lack it.

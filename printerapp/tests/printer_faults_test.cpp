@@ -296,3 +296,46 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace tessel::printerapp::testing
+
+namespace tessel::printerapp::testing {
+namespace {
+
+// A spool folder with no room: a document that does not fit is not printed,
+// the server stays up, and a document that fits prints once.
+TEST(SpoolFaults, FullSpoolFolderFailsTheJobThatDoesNotFitAndTheNextJobPrints) {
+  AppFixture app;
+  ASSERT_FALSE(app.port().empty());
+  app.stopServer();
+  // The server in a mount namespace of its own (as root there), its spool
+  // folder a file system of 128 KiB; PAPPL spools a PNG whole before it prints.
+  const fs::path spool = app.stateDir() / "spool";
+  if (!AppFixture::run({"/usr/bin/unshare", "-rm", "/bin/sh", "-c", "mount -t tmpfs -o size=4k tmpfs \"$0\"",
+                        spool.string()}))
+    GTEST_SKIP() << "no mount namespaces here";
+  app.startServer({"/usr/bin/unshare", "-rm", "/bin/sh", "-c",
+                   "mount -t tmpfs -o size=128k tmpfs \"$0\" && exec \"$@\"", spool.string()});
+  ASSERT_FALSE(app.port().empty());
+
+  const auto big = app.paper(366);
+  const auto small = app.paper(363);
+  ASSERT_TRUE(big && small);
+  GreyPage noise = testPage(big->width * 203 / 2540, big->length * 203 / 2540, 5);
+  std::mt19937 random(5);
+  for (auto& v : noise.pixels) v = static_cast<std::uint8_t>(random());
+  const fs::path bigPng = app.dir() / "big.png";
+  ASSERT_TRUE(writeGreyPng(bigPng, noise));
+  ASSERT_GT(fs::file_size(bigPng), 256u * 1024);
+  app.ippPrint(bigPng, "image/png", {"keyword media " + big->name});  // refused at once or aborted
+  EXPECT_TRUE(waitFor([&] { return jobState(app, 1, kAborted) || !jobState(app, 1, 3); }, std::chrono::seconds(20)));
+  EXPECT_FALSE(jobState(app, 1, kCompleted));
+
+  const fs::path png = app.dir() / "small.png";
+  ASSERT_TRUE(writeGreyPng(png, testPage(small->width * 203 / 2540, small->length * 203 / 2540, 6)));
+  ASSERT_TRUE(app.ippPrint(png, "image/png", {"keyword media " + small->name})) << readText(app.log());
+  EXPECT_TRUE(waitFor([&] { return app.labelCount() >= 1; }, std::chrono::seconds(20))) << readText(app.log());
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  EXPECT_EQ(app.labelCount(), 1) << "only the job that fitted prints";
+}
+
+}  // namespace
+}  // namespace tessel::printerapp::testing
