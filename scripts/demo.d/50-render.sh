@@ -5,5 +5,5 @@ set -euo pipefail
 printer="Halvard Tessel-730"
 page="$SRC/driver/render/samples/sample-label.png"
 "$BIN/tessel-render" --root "$ROOT" --printer "$printer" --orientation 1 -o "$OUT/sample-label.prn" "$page"
-"$BIN/tessel-render" --decode "$OUT/sample-label.prn" --png "$OUT/sample-label"
+"$BIN/tessel-print" --decode "$OUT/sample-label.prn" --png "$OUT/sample-label"
 echo "stream: $OUT/sample-label.prn; decoded label: $OUT/sample-label-0001.png"

@@ -1,11 +1,10 @@
 // tessel-render: renders page images as the driver does and writes the
-// command stream; or reads a command stream back as the printer does.
+// command stream (`tessel-print --decode` reads it back as the printer does).
 //
 //   tessel-render [--root DIR] --printer NAME [--paper CODE] [--orientation 1|2]
 //                 [--halftone 0-3] [--contrast N] [--brightness N] [--mirror]
 //                 [--copies N] [--labels N] [--compress on|off|auto] [--monitor]
 //                 -o OUT PAGE...
-//   tessel-render --decode STREAM [--png PREFIX]
 //
 // Render: the device mode is built as device enable builds it (paper table,
 // defaults file, the printer's stored device mode), and the options are then
@@ -16,10 +15,6 @@
 // behind its monitor job header). --compress auto follows the port of the
 // printer.
 //
-// Decode: prints the page header fields of every label and, with --png,
-// writes each label as PREFIX-0001.png ... as it comes out of the printer.
-// Monitor job headers in the stream are shown and skipped.
-//
 // Exit status: 0 done, 1 failed, 2 usage.
 #include <cstdio>
 #include <cstdlib>
@@ -28,13 +23,11 @@
 #include <vector>
 
 #include "driver/job/job_path.h"
-#include "driver/render/monitor_job_header.h"
 #include "page_image/page_image.h"
 #include "platform/code_page.h"
 #include "platform/files.h"
 #include "platform/process_memory.h"
 #include "platform/system_root.h"
-#include "printer_decoder/command_stream_decoder.h"
 
 using namespace tessel;
 
@@ -47,7 +40,7 @@ int usage(std::FILE* to = stderr) {
                "usage: tessel-render [--root DIR] --printer NAME [--paper CODE] [--orientation 1|2]\n"
                "                     [--halftone 0-3] [--contrast N] [--brightness N] [--mirror] [--copies N]\n"
                "                     [--labels N] [--compress on|off|auto] [--monitor] -o OUT PAGE...\n"
-               "       tessel-render --decode STREAM [--png PREFIX]\n");
+               "  (tessel-print --decode OUT reads the stream back as the printer does)\n");
   return to == stderr ? 2 : 0;
 }
 
@@ -68,8 +61,6 @@ struct Options {
   bool monitor = false;
   std::string out;
   std::vector<std::string> pages;
-  std::string decode;
-  std::string pngPrefix;
 };
 
 // The options as an application's device mode: the current one with the
@@ -190,71 +181,6 @@ int renderPages(const Options& o) {
   return 0;
 }
 
-std::string hex2(unsigned v) {
-  char b[8];
-  std::snprintf(b, sizeof b, "0x%02X", v & 0xFF);
-  return b;
-}
-
-int decode(const Options& o) {
-  std::string error;
-  auto bytes = platform::readFile(o.decode, &error);
-  if (!bytes) {
-    std::fprintf(stderr, "tessel-render: %s: %s\n", o.decode.c_str(), error.c_str());
-    return 1;
-  }
-  // Monitor job headers (language monitor input) are shown and skipped.
-  struct Reader : printer::CommandListener {
-    std::vector<printer::DecodedLabel> labels;
-    void label(printer::DecodedLabel&& l) override { labels.push_back(std::move(l)); }
-    std::ptrdiff_t foreign(std::span<const std::uint8_t> b) override {
-      if (b.size() < 4) return b[0] == render::MonitorJobHeader::kSize ? 0 : -1;
-      if (b[0] != render::MonitorJobHeader::kSize || b[1] != 0 || b[2] != 0 || b[3] != 0) return -1;
-      if (b.size() < render::MonitorJobHeader::kSize) return 0;
-      const auto h = render::MonitorJobHeader::parse(b);
-      if (!h) return -1;
-      std::printf("monitor header: paper=%u copies=%u collate=%u reverse=%u width=%umm type=%s length=%umm\n",
-                  h->paperCode, h->copies, h->collate, h->reverseOrder, h->mediaWidthMm, hex2(h->mediaType).c_str(),
-                  h->labelLengthMm);
-      return static_cast<std::ptrdiff_t>(render::MonitorJobHeader::kSize);
-    }
-  } reader;
-  printer::CommandStreamDecoder decoder(&reader);
-  decoder.feed(*bytes);
-  const bool ok = decoder.finish();
-  int n = 0;
-  for (const auto& label : reader.labels) {
-    ++n;
-    std::printf("label %d: lines=%d", n, label.image.height);
-    if (const auto& info = label.header.printInformation) {
-      std::printf(" P1=%s P2=%s width=%umm length=%umm announced=%u P9=%u", hex2(info->validity).c_str(),
-                  hex2(info->mediaType).c_str(), info->widthMm, info->lengthMm, info->rasterLines, info->continuation);
-    }
-    if (label.header.modeSettings) std::printf(" mode=%s", hex2(*label.header.modeSettings).c_str());
-    if (label.header.feedDots) std::printf(" feed=%u", *label.header.feedDots);
-    if (const auto& m = label.header.mediaDefinition) std::printf(" media=%u", (*m)[21] | ((*m)[22] << 8));
-    std::printf(" compression=%u blank=%d print=%s\n", label.compression, label.blankLines,
-                hex2(label.printCommand).c_str());
-    if (!o.pngPrefix.empty() && label.image.height > 0) {
-      char name[32];
-      std::snprintf(name, sizeof name, "-%04d.png", n);
-      const auto shown = printer::printedView(label);
-      const std::string path = o.pngPrefix + name;
-      if (!image::writeMonoPng(path, shown.width, shown.height, shown.rowBytes, shown.bits, &error)) {
-        std::fprintf(stderr, "tessel-render: %s\n", error.c_str());
-        return 1;
-      }
-      std::printf("  image %s\n", path.c_str());
-    }
-  }
-  if (!ok) {
-    std::fprintf(stderr, "tessel-render: %s: at byte %zu: %s\n", o.decode.c_str(), decoder.errorOffset(),
-                 decoder.error().c_str());
-    return 1;
-  }
-  return 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -305,14 +231,6 @@ int main(int argc, char** argv) {
       const char* v = value();
       good = v != nullptr;
       if (v) o.out = v;
-    } else if (a == "--decode") {
-      const char* v = value();
-      good = v != nullptr;
-      if (v) o.decode = v;
-    } else if (a == "--png") {
-      const char* v = value();
-      good = v != nullptr;
-      if (v) o.pngPrefix = v;
     } else if (!a.empty() && a[0] == '-') {
       good = false;
     } else {
@@ -320,7 +238,6 @@ int main(int argc, char** argv) {
     }
     if (!good) return usage();
   }
-  if (!o.decode.empty()) return o.pages.empty() ? decode(o) : usage();
   if (o.printer.empty() || o.out.empty() || o.pages.empty()) return usage();
   return renderPages(o);
 }

@@ -17,6 +17,5 @@ struct GreyImage {
 
 // Nothing, with `error` naming the file, when it cannot be read or decoded.
 std::optional<GreyImage> loadPageImage(const std::filesystem::path& path, std::string* error);
-bool writePng(const std::filesystem::path& path, const GreyImage& image, std::string* error);
 
 }  // namespace tessel::printsystem

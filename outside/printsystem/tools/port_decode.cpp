@@ -2,42 +2,73 @@
 
 #include <cstdio>
 
-#include "page_image.h"
+#include "driver/render/monitor_job_header.h"
+#include "page_image/page_image.h"
 #include "platform/files.h"
 #include "printer_decoder/command_stream_decoder.h"
 
 namespace tessel::printsystem {
+namespace {
+
+std::string hex2(unsigned v) {
+  char b[8];
+  std::snprintf(b, sizeof b, "0x%02X", v & 0xFF);
+  return b;
+}
+
+// The labels, and the language monitor's job headers (its input, as
+// `tessel-render --monitor` writes it) shown and read past.
+struct Reader : printer::CommandListener {
+  std::vector<printer::DecodedLabel> labels;
+  void label(printer::DecodedLabel&& l) override { labels.push_back(std::move(l)); }
+  std::ptrdiff_t foreign(std::span<const std::uint8_t> b) override {
+    using render::MonitorJobHeader;
+    if (b.size() < 4) return b[0] == MonitorJobHeader::kSize ? 0 : -1;
+    if (b[0] != MonitorJobHeader::kSize || b[1] != 0 || b[2] != 0 || b[3] != 0) return -1;
+    if (b.size() < MonitorJobHeader::kSize) return 0;
+    const auto h = MonitorJobHeader::parse(b);
+    if (!h) return -1;
+    std::printf("monitor header: paper=%u copies=%u collate=%u reverse=%u width=%umm type=%s length=%umm\n",
+                h->paperCode, h->copies, h->collate, h->reverseOrder, h->mediaWidthMm, hex2(h->mediaType).c_str(),
+                h->labelLengthMm);
+    return static_cast<std::ptrdiff_t>(MonitorJobHeader::kSize);
+  }
+};
+
+}  // namespace
 
 bool describePortOutput(const std::filesystem::path& file, const std::optional<std::string>& pngPrefix,
                         std::string* error) {
   auto bytes = platform::readFile(file, error);
   if (!bytes) return false;
-  printer::CommandStreamDecoder decoder;
-  const bool ok = decoder.feed(*bytes) && decoder.finish();
-  const auto& labels = decoder.labels();
-  for (std::size_t i = 0; i < labels.size(); ++i) {
-    const auto& label = labels[i];
-    const auto view = printer::printedView(label);
-    std::printf("label %zu: %d x %d dots", i + 1, view.width, view.height);
-    if (const auto& info = label.header.printInformation)
-      std::printf(", media %02X width %u mm length %u mm, repeat %u", info->mediaType, info->widthMm, info->lengthMm,
-                  info->continuation);
-    std::printf(", ends with %02X", label.printCommand);
-    if (pngPrefix) {
-      GreyImage img{view.width, view.height, std::vector<std::uint8_t>(static_cast<std::size_t>(view.width) * view.height)};
-      for (int y = 0; y < view.height; ++y)
-        for (int x = 0; x < view.width; ++x)
-          img.pixels[static_cast<std::size_t>(y) * view.width + x] = view.dot(x, y) ? 0 : 255;
-      const std::string name = *pngPrefix + "-" + std::to_string(i + 1) + ".png";
-      std::string why;
-      if (writePng(name, img, &why))
-        std::printf(" -> %s", name.c_str());
-      else
-        std::printf(" (%s)", why.c_str());
+  Reader reader;
+  printer::CommandStreamDecoder decoder(&reader);
+  decoder.feed(*bytes);
+  const bool ok = decoder.finish();
+  int n = 0;
+  for (const auto& label : reader.labels) {
+    ++n;
+    std::printf("label %d: lines=%d", n, label.image.height);
+    if (const auto& info = label.header.printInformation) {
+      std::printf(" P1=%s P2=%s width=%umm length=%umm announced=%u P9=%u", hex2(info->validity).c_str(),
+                  hex2(info->mediaType).c_str(), info->widthMm, info->lengthMm, info->rasterLines, info->continuation);
     }
-    std::printf("\n");
+    if (label.header.modeSettings) std::printf(" mode=%s", hex2(*label.header.modeSettings).c_str());
+    if (label.header.feedDots) std::printf(" feed=%u", *label.header.feedDots);
+    if (const auto& m = label.header.mediaDefinition) std::printf(" media=%u", (*m)[21] | ((*m)[22] << 8));
+    std::printf(" compression=%u blank=%d print=%s\n", label.compression, label.blankLines,
+                hex2(label.printCommand).c_str());
+    if (pngPrefix && label.image.height > 0) {
+      char name[32];
+      std::snprintf(name, sizeof name, "-%04d.png", n);
+      const auto shown = printer::printedView(label);
+      const std::string path = *pngPrefix + name;
+      if (!image::writeMonoPng(path, shown.width, shown.height, shown.rowBytes, shown.bits, error)) return false;
+      std::printf("  image %s\n", path.c_str());
+    }
   }
-  if (!ok && error) *error = "the port's bytes are not a valid command stream: " + decoder.error();
+  if (!ok && error)
+    *error = file.string() + ": at byte " + std::to_string(decoder.errorOffset()) + ": " + decoder.error();
   return ok;
 }
 

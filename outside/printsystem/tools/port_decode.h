@@ -1,5 +1,6 @@
-// What a printer makes of the bytes its port received: each label with its
-// header fields, optionally written as PNG pictures.
+// What a printer makes of the bytes its port received (or of a stream that
+// tessel-render wrote): each label with its header fields, optionally written
+// as PNG pictures as they come out of the printer.
 #pragma once
 
 #include <filesystem>
@@ -8,8 +9,9 @@
 
 namespace tessel::printsystem {
 
-// Prints one line per label to standard output; false (with `error`) when
-// the file cannot be read or the stream is malformed.
+// Prints one line per label to standard output (PREFIX-0001.png ... with a
+// prefix); false (with `error`) when the file cannot be read or the stream
+// is malformed.
 bool describePortOutput(const std::filesystem::path& file, const std::optional<std::string>& pngPrefix,
                         std::string* error);
 

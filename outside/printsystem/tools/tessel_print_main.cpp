@@ -21,8 +21,10 @@ constexpr const char* kUsage =
     "  page) as one job through the printer's graphics driver; the spooler then\n"
     "  delivers the job to the printer's port. --bands N makes the surface banded\n"
     "  (N bands); --cancel-at-page N cancels the job before page N is drawn.\n"
-    "  --decode reads what a file port received as the printer does and lists\n"
-    "  its labels (as PNG pictures PREFIX-1.png ... with --png).\n"
+    "  --decode reads what a file port received (or a stream tessel-render wrote)\n"
+    "  as the printer does and lists its labels with their header fields (as PNG\n"
+    "  pictures PREFIX-0001.png ... with --png); language monitor job headers are\n"
+    "  shown and read past.\n"
     "  Exit status: 0 printed, 1 the job failed or was cancelled, 2 usage.\n";
 
 bool number(const std::string& text, int low, int high, int* out) {
