@@ -9,7 +9,7 @@
 #include "testsupport/label_png.h"
 #include "testsupport/wait_for.h"
 #include "testsupport/e2e_root.h"
-#include "emulator/port_server.h"
+#include "testsupport/emulator_rig.h"
 #include "printer_decoder/command_stream_decoder.h"
 
 namespace fs = std::filesystem;
@@ -40,12 +40,10 @@ TEST(EmulatorEndToEnd, PagePrintedThroughTheSpoolerComesOutOfTheEmulatedPrinterD
   emulator::ServerOptions options;
   options.portName = "USB001";
   options.idleMs = 300;
-  std::string error;
   // The server stops its thread and gives the port map back when it goes
   // out of scope, whichever way the test ends.
-  auto printer = emulator::PortServer::start(root.root(), options, &error);
-  ASSERT_TRUE(printer) << error;
-  printer->runInBackground();
+  auto printer = testing::runEmulator(root.root(), options);
+  ASSERT_TRUE(printer);
 
   const Page page = blackWhitePage();
   ASSERT_TRUE(root.print(kPrinter, "Emulated", {page}));

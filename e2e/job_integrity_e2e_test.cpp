@@ -10,7 +10,7 @@
 
 #include "testsupport/label_png.h"
 #include "testsupport/e2e_root.h"
-#include "emulator/port_server.h"
+#include "testsupport/emulator_rig.h"
 #include "printer_decoder/command_stream_decoder.h"
 
 namespace fs = std::filesystem;
@@ -69,11 +69,7 @@ std::unique_ptr<emulator::PortServer> startPrinter(const E2eRoot& root, emulator
   options.portName = "USB001";
   options.idleMs = 300;
   options.faults = std::move(faults);
-  std::string error;
-  auto printer = emulator::PortServer::start(root.root(), options, &error);
-  EXPECT_TRUE(printer) << error;
-  if (printer) printer->runInBackground();
-  return printer;
+  return testing::runEmulator(root.root(), options);
 }
 
 // The labels the emulated printer printed, as their pictures.

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "driver/job/job_path.h"
-#include "emulator/port_server.h"
+#include "testsupport/emulator_rig.h"
 #include "testsupport/e2e_root.h"
 #include "testsupport/label_png.h"
 #include "testsupport/wait_for.h"
@@ -63,10 +63,8 @@ TEST(RotatedPaper, PageComesOutTurnedToFitTheHeadAcrossAndTheFeedAlong) {
     emulator::ServerOptions options;
     options.portName = "USB001";
     options.idleMs = 300;
-    std::string error;
-    auto printer = emulator::PortServer::start(root.root(), options, &error);
-    ASSERT_TRUE(printer) << error;
-    printer->runInBackground();
+    auto printer = testing::runEmulator(root.root(), options);
+    ASSERT_TRUE(printer);
 
     // The application's device mode and the page size the driver gives it.
     auto settings = driver::enableDeviceSettings(root.root(), kPrinter, std::nullopt);
@@ -76,6 +74,7 @@ TEST(RotatedPaper, PageComesOutTurnedToFitTheHeadAcrossAndTheFeedAlong) {
     dm.setDmOrientation(static_cast<std::int16_t>(c.orientation));
     dm.setDmFields(dm.dmFields() | driver::kFieldPaperSize | driver::kFieldOrientation);
     const auto devMode = dm.bytes();
+    std::string error;
     auto job = job::JobPath::open(root.root(), kPrinter, devMode, &error);
     ASSERT_TRUE(job) << error;
     const driver::SurfaceSize size = job->surfaceSize();

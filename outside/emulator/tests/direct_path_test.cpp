@@ -13,6 +13,7 @@
 #include "platform/environment.h"
 #include "platform/shared_library.h"
 #include "printer_decoder/command_stream_decoder.h"
+#include "testsupport/emulator_rig.h"
 #include "testsupport/label_png.h"
 #include "testsupport/test_streams.h"
 
@@ -39,10 +40,8 @@ struct DirectPath {
     ServerOptions o;
     o.portName = "USB001";
     o.faults = std::move(faults);
+    printer = tessel::testing::runEmulator(root, o);
     std::string error;
-    printer = PortServer::start(root, o, &error);
-    EXPECT_TRUE(printer) << error;
-    if (printer) printer->runInBackground();
     const auto bin = platform::environmentVariable("TESSEL_BIN_DIR");
     EXPECT_TRUE(bin);
     monitorLibrary = platform::SharedLibrary::load(std::filesystem::path(bin.value_or(".")) / "QMV73l.dll", &error);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "testsupport/temp_dir.h"
-#include "emulator/port_server.h"
+#include "testsupport/emulator_rig.h"
 #include "platform/last_error.h"
 
 namespace tessel {
@@ -30,10 +30,7 @@ struct Rig {
     o.portName = "USB001";
     o.faults = std::move(faults);
     o.idleMs = 200;
-    std::string error;
-    printer = emulator::PortServer::start(root, o, &error);
-    EXPECT_TRUE(printer) << error;
-    if (printer) printer->runInBackground();
+    printer = testing::runEmulator(root, o);
   }
   ~Rig() { ::unsetenv("TESSEL_ROOT"); }
 };

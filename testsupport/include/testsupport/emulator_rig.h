@@ -1,4 +1,4 @@
-// A machine for the port tests: a system root named by TESSEL_ROOT (and a
+// The printer emulator for tests, and a machine for the port tests: a system root named by TESSEL_ROOT (and a
 // lock folder of its own) with the printer "Tessel Label" on a port served
 // by the printer emulator, and the driver's "Baudrate" value.
 #pragma once
@@ -11,6 +11,22 @@
 #include "testsupport/temp_dir.h"
 #include "emulator/port_server.h"
 #include "platform/system_root.h"
+
+namespace tessel::testing {
+
+// The printer emulator serving its port of `root` in a thread of this
+// process, until the server goes out of scope; nothing (and a test failure)
+// when it cannot start.
+inline std::unique_ptr<emulator::PortServer> runEmulator(const platform::SystemRoot& root,
+                                                         const emulator::ServerOptions& options) {
+  std::string error;
+  auto printer = emulator::PortServer::start(root, options, &error);
+  EXPECT_TRUE(printer) << "the printer emulator on " << options.portName << ": " << error;
+  if (printer) printer->runInBackground();
+  return printer;
+}
+
+}  // namespace tessel::testing
 
 namespace tessel::porttest {
 
@@ -48,10 +64,7 @@ struct EmulatorRig {
     o.faults = std::move(faults);
     o.idleMs = 300;
     o.resetMs = 0;
-    std::string error;
-    printer = emulator::PortServer::start(root, o, &error);
-    ASSERT_TRUE(printer) << error;
-    printer->runInBackground();
+    printer = testing::runEmulator(root, o);
   }
   std::string printerPort() const { return root.printer(kPrinter)->port; }
 };

@@ -14,12 +14,12 @@
 
 #include <memory>
 
-#include "emulator/port_server.h"
 #include "platform/code_page.h"
 #include "qtui/spin_arrows.h"
 #include "qtui/toolkit.h"
 #include "sizetool/paper_source.h"
 #include "sizetool/views/dialogs.h"
+#include "testsupport/emulator_rig.h"
 #include "tool_fixture.h"
 
 using namespace tessel;
@@ -424,10 +424,8 @@ class DialogsTest : public QObject {
       o.portName = portName;
       o.idleMs = 300;
       o.resetMs = 0;
-      std::string error;
-      auto printer = emulator::PortServer::start(m.root, o, &error);
-      QVERIFY2(printer, error.c_str());
-      printer->runInBackground();
+      auto printer = tessel::testing::runEmulator(m.root, o);
+      QVERIFY(printer);
       t.dialog->runRegister = [&](CRegPaperDlg& d) {
         d.show();
         [&] {
