@@ -53,6 +53,7 @@ if [ -f "$sample" ]; then
   "$BIN/tessel-port" --port "$port" --timeout 5000 --file "$sample"
   labels=2
 fi
+sample_label=$(printf '%s/labels/label-%06d.png' "$state" "$labels")
 wait_label() {
   for _ in $(seq 100); do
     [ -f "$1" ] && return 0
@@ -85,8 +86,12 @@ trap - EXIT
 
 "$BIN/tessel-printer" show --port "$port" --state "$state" | sed -n '1,2p;/printed/p'
 echo "label images: $state/labels/label-000001.png ... $last"
-if [ -f "$sample" ] && cmp -s "$last" "$OUT/sample-label-0001.png"; then
-  echo "the sample label printed by the emulator equals the render step's decoded label"
+if [ -f "$sample" ]; then
+  if cmp -s "$sample_label" "$OUT/sample-label-0001.png"; then
+    echo "the sample label printed by the emulator ($sample_label) equals the render step's decoded label"
+  else
+    echo "the sample label printed by the emulator ($sample_label) differs from the render step's decoded label"
+  fi
 fi
 echo "label index: $state/labels/index.csv"
 cut -d, -f1-9,18 "$state/labels/index.csv"
