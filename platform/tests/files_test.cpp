@@ -34,5 +34,36 @@ TEST(Files, FindsNamesWithoutRegardToCase) {
   EXPECT_EQ(tempDirectory().string().back(), '/');
 }
 
+// A file read in pieces comes whole and in order, each piece with its
+// offset; the reader can stop early, and a missing file is named.
+TEST(Files, ReadInPiecesGivesEachPieceWithItsOffsetAndStopsWhenAsked) {
+  testing::TempDir dir;
+  std::string text;
+  for (int i = 0; i < 1000; ++i) text += static_cast<char>('a' + i % 26);
+  ASSERT_TRUE(writeFileAtomic(dir / "job", std::string_view(text)));
+
+  std::string joined;
+  std::vector<std::uint64_t> offsets;
+  EXPECT_TRUE(readFileInPieces(dir / "job", 300, [&](std::span<const std::uint8_t> piece, std::uint64_t offset) {
+    EXPECT_LE(piece.size(), 300u);
+    offsets.push_back(offset);
+    joined.append(piece.begin(), piece.end());
+    return true;
+  }));
+  EXPECT_EQ(joined, text);
+  EXPECT_EQ(offsets, (std::vector<std::uint64_t>{0, 300, 600, 900}));
+
+  int pieces = 0;
+  std::string error;
+  EXPECT_FALSE(readFileInPieces(dir / "job", 300, [&](auto, std::uint64_t) { return ++pieces < 2; }, &error));
+  EXPECT_EQ(pieces, 2);
+  EXPECT_TRUE(error.empty()) << "stopping is the reader's own choice";
+
+  EXPECT_TRUE(writeFileAtomic(dir / "empty", std::string_view()));
+  EXPECT_TRUE(readFileInPieces(dir / "empty", 300, [&](auto, std::uint64_t) { return false; }));
+  EXPECT_FALSE(readFileInPieces(dir / "missing", 300, [&](auto, std::uint64_t) { return true; }, &error));
+  EXPECT_NE(error.find("missing"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tessel::platform

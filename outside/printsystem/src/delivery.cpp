@@ -20,30 +20,49 @@ std::string labelsPrinted(std::uint32_t labels) {
   return "; " + std::to_string(labels) + (labels == 1 ? " label was" : " labels were") + " printed";
 }
 
-// Writes all bytes with `writeSome`, giving up when nothing moves for
-// `timeoutMs`. writeSome returns the count taken, or -1 on failure.
+// Writes all bytes of a piece that starts at `offset` of a job of `total`
+// bytes with `writeSome`, giving up when nothing moves for `timeoutMs`.
+// writeSome returns the count taken, or -1 on failure.
 template <typename WriteSome>
-bool writeAll(std::span<const std::uint8_t> bytes, unsigned timeoutMs, WriteSome writeSome, std::string* error,
-              const std::string& where) {
+bool writeAll(std::span<const std::uint8_t> bytes, std::uint64_t offset, std::uint64_t total, unsigned timeoutMs,
+              WriteSome& writeSome, std::string* error, const std::string& where) {
   std::size_t done = 0;
   auto lastProgress = Clock::now();
   while (done < bytes.size()) {
     const std::size_t n = std::min(kChunk, bytes.size() - done);
     const std::int64_t taken = writeSome(bytes.subspan(done, n));
     if (taken < 0) {
-      *error = "writing to " + where + " failed after " + std::to_string(done) + " bytes";
+      *error = "writing to " + where + " failed after " + std::to_string(offset + done) + " bytes";
       return false;
     }
     if (taken > 0) {
       done += static_cast<std::size_t>(taken);
       lastProgress = Clock::now();
     } else if (Clock::now() - lastProgress >= std::chrono::milliseconds(timeoutMs)) {
-      *error = where + " accepted nothing for " + std::to_string(timeoutMs) + " ms after " + std::to_string(done) +
-               " of " + std::to_string(bytes.size()) + " bytes";
+      *error = where + " accepted nothing for " + std::to_string(timeoutMs) + " ms after " +
+               std::to_string(offset + done) + " of " + std::to_string(total) + " bytes";
       return false;
     }
   }
   return true;
+}
+
+// Sends the job's spool file with `writeSome`, one piece of it in memory at a
+// time, however long the job.
+template <typename WriteSome>
+bool sendSpoolFile(const Job& job, unsigned timeoutMs, WriteSome writeSome, std::string* error,
+                   const std::string& where) {
+  std::error_code ec;
+  const std::uint64_t total = std::filesystem::file_size(job.spoolFile, ec);
+  bool written = true;
+  const bool read = platform::readFileInPieces(
+      job.spoolFile, kChunk,
+      [&](std::span<const std::uint8_t> piece, std::uint64_t offset) {
+        written = writeAll(piece, offset, ec ? 0 : total, timeoutMs, writeSome, error, where);
+        return written;
+      },
+      error);
+  return read && written;
 }
 
 unsigned deliveryTimeout(const platform::SystemRoot& root, const platform::PrinterInfo& printer) {
@@ -51,8 +70,8 @@ unsigned deliveryTimeout(const platform::SystemRoot& root, const platform::Print
   return v && v->type == platform::TypedValue::Type::Dword && v->dword > 0 ? v->dword : kDefaultDeliveryTimeoutMs;
 }
 
-bool deliverRaw(const platform::SystemRoot& root, const platform::PrinterInfo& printer,
-                std::span<const std::uint8_t> bytes, unsigned timeoutMs, std::string* error) {
+bool deliverRaw(const platform::SystemRoot& root, const platform::PrinterInfo& printer, const Job& job,
+                unsigned timeoutMs, std::string* error) {
   auto devicePath = root.portDevice(printer.port);
   if (!devicePath) {
     *error = "port " + printer.port + " has no device in the port map";
@@ -65,8 +84,8 @@ bool deliverRaw(const platform::SystemRoot& root, const platform::PrinterInfo& p
   auto device = platform::PortDevice::open(*devicePath, error);
   if (!device) return false;
   langmon::LabelCounter labels;
-  const bool ok = writeAll(
-      bytes, timeoutMs,
+  const bool ok = sendSpoolFile(
+      job, timeoutMs,
       [&](std::span<const std::uint8_t> b) -> std::int64_t {
         const auto n = device->write(b, 50);
         if (n > 0) labels.take(b.first(static_cast<std::size_t>(n)));
@@ -78,8 +97,7 @@ bool deliverRaw(const platform::SystemRoot& root, const platform::PrinterInfo& p
 }
 
 bool deliverThroughMonitor(const platform::SystemRoot& root, const platform::PrinterInfo& printer, const Job& job,
-                           const std::string& monitorName, std::span<const std::uint8_t> bytes, unsigned timeoutMs,
-                           std::string* error) {
+                           const std::string& monitorName, unsigned timeoutMs, std::string* error) {
   // A plain file name of the driver's subfolder: nothing that could lead elsewhere.
   if (!platform::isPlainFileName(monitorName)) {
     *error = "language monitor name is not a file name: " + monitorName;
@@ -103,8 +121,8 @@ bool deliverThroughMonitor(const platform::SystemRoot& root, const platform::Pri
   bool ok = !monitor->startDocPort || monitor->startDocPort(port, printerName.c_str(), job.id, 1, &info);
   if (!ok) *error = "language monitor " + monitorName + " cannot start the document on port " + printer.port;
   if (ok) {
-    ok = writeAll(
-        bytes, timeoutMs,
+    ok = sendSpoolFile(
+        job, timeoutMs,
         [&](std::span<const std::uint8_t> b) -> std::int64_t {
           uint32_t written = 0;
           if (!monitor->writePort(port, b.data(), static_cast<uint32_t>(b.size()), &written)) return 0;
@@ -127,13 +145,11 @@ bool deliverThroughMonitor(const platform::SystemRoot& root, const platform::Pri
 
 bool deliverJob(const platform::SystemRoot& root, const platform::PrinterInfo& printer, const Job& job,
                 std::string* error) {
-  auto bytes = platform::readFile(job.spoolFile, error);
-  if (!bytes) return false;
   const unsigned timeoutMs = deliveryTimeout(root, printer);
   auto monitor = root.printerData(printer.name, kLanguageMonitorValue, kSpoolerDataKey);
   if (monitor && monitor->type == platform::TypedValue::Type::String && !monitor->text.empty())
-    return deliverThroughMonitor(root, printer, job, monitor->text, *bytes, timeoutMs, error);
-  return deliverRaw(root, printer, *bytes, timeoutMs, error);
+    return deliverThroughMonitor(root, printer, job, monitor->text, timeoutMs, error);
+  return deliverRaw(root, printer, job, timeoutMs, error);
 }
 
 }  // namespace tessel::printsystem

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -37,6 +38,14 @@ std::optional<std::vector<std::uint8_t>> readFileReserving(const std::filesystem
                                                            std::size_t (*capacityFor)(std::size_t),
                                                            std::string* error = nullptr,
                                                            std::size_t leadingRoom = 0);
+// Reads a file from its start in pieces of at most `pieceSize` bytes, one in
+// memory at a time, handing each to `take` with the file's offset of its
+// first byte; `take` returning false stops the reading (and the call returns
+// false without an error of its own). False, with `error` naming the file and
+// the reason, when it cannot be opened or read.
+bool readFileInPieces(const std::filesystem::path& path, std::size_t pieceSize,
+                      const std::function<bool(std::span<const std::uint8_t> piece, std::uint64_t offset)>& take,
+                      std::string* error = nullptr);
 // Writes through a temporary file in the same folder and a rename.
 bool writeFileAtomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, std::string* error = nullptr);
 bool writeFileAtomic(const std::filesystem::path& path, std::string_view text, std::string* error = nullptr);

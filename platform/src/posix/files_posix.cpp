@@ -132,6 +132,35 @@ std::optional<std::vector<std::uint8_t>> readFileReserving(const fs::path& path,
   return readWhole<std::vector<std::uint8_t>>(path, capacityFor, error, leadingRoom);
 }
 
+bool readFileInPieces(const fs::path& path, std::size_t pieceSize,
+                      const std::function<bool(std::span<const std::uint8_t>, std::uint64_t)>& take,
+                      std::string* error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    fail(error, "cannot open", path, errno);
+    return false;
+  }
+  std::vector<std::uint8_t> piece(std::max<std::size_t>(pieceSize, 1));
+  std::uint64_t offset = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, piece.data(), piece.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      fail(error, "cannot read", path, errno);
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    if (!take(std::span<const std::uint8_t>(piece.data(), static_cast<std::size_t>(n)), offset)) {
+      ::close(fd);
+      return false;
+    }
+    offset += static_cast<std::uint64_t>(n);
+  }
+  ::close(fd);
+  return true;
+}
+
 bool writeFileAtomic(const fs::path& path, std::span<const std::uint8_t> bytes, std::string* error) {
   const std::span<const std::uint8_t> parts[] = {bytes};
   return writeFileAtomicParts(path, parts, error);
