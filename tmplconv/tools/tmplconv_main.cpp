@@ -66,6 +66,16 @@ int main(int argc, char** argv) {
     }
   }
 
+  // The library's codes say little about these; the user is told plainly.
+  if (inputThere && tessel::platform::sameFile(in, out)) {
+    std::fprintf(stderr, "tmplconv: %s is both the input and the output; nothing was written\n", in.c_str());
+    return 1;
+  }
+  if (const fs::path folder = fs::absolute(out).parent_path(); !tessel::platform::fileExists(folder)) {
+    std::fprintf(stderr, "tmplconv: cannot write %s: the folder %s does not exist\n", out.c_str(), folder.c_str());
+    return 1;
+  }
+
   if (!root.empty()) tessel::platform::setEnvironmentVariable("TESSEL_ROOT", fs::absolute(root).string());
   if (!codePage.empty()) tessel::platform::setEnvironmentVariable("TESSEL_ANSI_CODEPAGE", codePage);
 
@@ -95,8 +105,8 @@ int main(int argc, char** argv) {
   const int ok = convert(in.c_str(), out.c_str());
   const int code = lastError();
   if (!ok) {
-    std::fprintf(stderr, "tmplconv: %s %s failed: error %d: %s\n", command.c_str(), in.c_str(), code,
-                 tessel::tmplconv::errorMeaning(code));
+    std::fprintf(stderr, "tmplconv: %s %s failed: error %d: %s%s\n", command.c_str(), in.c_str(), code,
+                 tessel::tmplconv::errorMeaning(code), inputThere ? "" : " (the input file does not exist)");
     return 1;
   }
   std::printf("%s: %s -> %s\n", command.c_str(), in.c_str(), out.c_str());
