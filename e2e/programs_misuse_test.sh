@@ -49,4 +49,11 @@ run "tmplconv: a missing output folder" 1 "does not exist" \
 run "tmplconv: a missing template" 1 "the input file does not exist" \
   "$bin/tmplconv" tmf2lx3 missing.tmf label.lx3
 
+run "tmplconv: a database" 0 "" "$bin/tmplconv" csv2lx3 data.csv data.lx3
+run "lx3dump: a sound file" 0 "" "$bin/lx3dump" data.lx3
+head -c -1 data.lx3 >short.lx3
+run "lx3dump: a file one byte short" 1 "damaged" "$bin/lx3dump" short.lx3
+{ head -c 200 data.lx3; printf 'Z'; tail -c +202 data.lx3; } >changed.lx3
+run "lx3dump: a changed byte" 1 "damaged" "$bin/lx3dump" changed.lx3
+
 exit $status
