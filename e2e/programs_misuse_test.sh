@@ -35,6 +35,12 @@ printf 'P5\n2 2\n255\n\0\377\377\0' >page.pgm
 cp page.pgm page.orig
 printf 'id,name\r\n1,"Ann, Bee"\r\n2,Cid\r\n' >data.csv
 cp data.csv data.orig
+# One label of two black lines, as a port receives it.
+{
+  printf '\x1b\x40\x1b\x69\x61\x01\x1b\x69\x7a\x8e\x0b\x66\x0c\x02\x00\x00\x00\x00\x00'
+  printf '\x1b\x69\x4d\x00\x1b\x69\x64\x00\x00\x4d\x02\x67\x00\x02\x99\xff\x67\x00\x02\x99\xff\x1a'
+} >port.prn
+
 run "render: the page as output" 2 "both a page and the output" \
   "$bin/tessel-render" --printer P -o ./page.pgm page.pgm
 kept "render: the page as output" page.pgm page.orig
@@ -56,4 +62,7 @@ run "lx3dump: a file one byte short" 1 "damaged" "$bin/lx3dump" short.lx3
 { head -c 200 data.lx3; printf 'Z'; tail -c +202 data.lx3; } >changed.lx3
 run "lx3dump: a changed byte" 1 "damaged" "$bin/lx3dump" changed.lx3
 
+run "tessel-print: labels decoded" 0 "" "$bin/tessel-print" --decode port.prn --png label
+run "tessel-print: a picture that cannot be written" 1 "cannot write the label pictures" \
+  "$bin/tessel-print" --decode port.prn --png no-folder/label
 exit $status

@@ -15,6 +15,7 @@ bool describePortOutput(const std::filesystem::path& file, const std::optional<s
   printer::CommandStreamDecoder decoder;
   const bool ok = decoder.feed(*bytes) && decoder.finish();
   const auto& labels = decoder.labels();
+  std::string pictureFailure;
   for (std::size_t i = 0; i < labels.size(); ++i) {
     const auto& label = labels[i];
     const auto view = printer::printedView(label);
@@ -32,13 +33,14 @@ bool describePortOutput(const std::filesystem::path& file, const std::optional<s
       std::string why;
       if (writePng(name, img, &why))
         std::printf(" -> %s", name.c_str());
-      else
-        std::printf(" (%s)", why.c_str());
+      else if (pictureFailure.empty())
+        pictureFailure = why;
     }
     std::printf("\n");
   }
   if (!ok && error) *error = "the port's bytes are not a valid command stream: " + decoder.error();
-  return ok;
+  if (ok && !pictureFailure.empty() && error) *error = "cannot write the label pictures: " + pictureFailure;
+  return ok && pictureFailure.empty();
 }
 
 }  // namespace tessel::printsystem

@@ -9,7 +9,8 @@
 namespace tessel::printsystem {
 
 // Prints one line per label to standard output; false (with `error`) when
-// the file cannot be read or the stream is malformed.
+// the file cannot be read, the stream is malformed or a picture cannot be
+// written.
 bool describePortOutput(const std::filesystem::path& file, const std::optional<std::string>& pngPrefix,
                         std::string* error);
 
