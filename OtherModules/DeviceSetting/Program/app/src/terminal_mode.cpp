@@ -110,6 +110,7 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::ostream&
   if (o.command.empty()) return bad("no command given");
   const bool takesRows = o.command == "--apply" || o.command == "--save-command";
   if (!takesRows && !o.rows.empty()) return bad(o.command + " takes no KEY=INDEX");
+  if (o.command == "--apply" && o.rows.empty()) return bad("--apply needs at least one KEY=INDEX");
   static const std::map<std::string, std::vector<std::string>> kValueNames = {
       {"--adjust", {"width", "length", "tear"}}, {"--bluetooth-set", {"name", "discover", "pin-mode"}}};
   for (const auto& [name, value] : o.values) {
@@ -211,8 +212,18 @@ class Runner {
     adjust.initialise();
     if (o_.inches && *o_.inches != adjust.inches()) adjust.setInches(*o_.inches);
     const std::pair<const char*, AdjustmentField> names[] = {{"width", Width}, {"length", Length}, {"tear", Tear}};
-    for (const auto& [name, field] : names)
-      if (const auto it = o_.values.find(name); it != o_.values.end()) adjust.setText(field, it->second);
+    // A text the view's field would not let one type is refused, not sent as 0.
+    for (const auto& [name, field] : names) {
+      const auto it = o_.values.find(name);
+      if (it == o_.values.end()) continue;
+      if (!adjust.acceptsText(field, it->second)) {
+        err_ << "QMV73ut: " << name << "=" << it->second << " is not an adjustment in " << adjust.unitLabel()
+             << " (digits, '" << adjust.separator() << "' and " << (adjust.inches() ? 2 : 1)
+             << " decimal(s), a leading minus)\n";
+        return kExitBadArguments;
+      }
+      adjust.setText(field, it->second);
+    }
     const bool ok = adjust.apply();
     if (!ok && !adjust.portFailure().empty()) portFailure_ = adjust.portFailure();
     out_ << "AdWidth=" << adjust.text(Width) << "\nAdLength=" << adjust.text(Length) << "\nAdTear=" << adjust.text(Tear)

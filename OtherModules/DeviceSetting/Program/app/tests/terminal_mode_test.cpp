@@ -158,11 +158,17 @@ TEST(UtilityFiles, CommandFileExportImportAndBadInput) {
       {{"--apply", "Density=11"}, 2},  // no such entry
       {{"--bluetooth-set", "pin-mode=1"}, 2},
       {{}, 2},
+      {{"--apply"}, 2},  // nothing to apply
+      {{"--adjust", "width=abc"}, 2},
+      {{"--adjust", "length=1.25"}, 2},  // one decimal in millimetres
+      {{"--adjust", "tear=1", "--unit", "inch", "width=0,5"}, 2},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.args.empty() ? "none" : c.args[0]);
+    SCOPED_TRACE(c.args.empty() ? "none" : c.args.back());
     EXPECT_EQ(u.run(c.args).code, c.code);
   }
+  EXPECT_EQ(u.state().adjustWidth, 0);
+  EXPECT_EQ(u.state().adjustLength, 0);
 }
 
 TEST(UtilityFiles, BluetoothRulesRefuseBeforeSending) {
