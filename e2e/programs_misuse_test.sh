@@ -47,6 +47,8 @@ kept "render: the page as output" page.pgm page.orig
 run "render: a wrong value is named" 2 "^tessel-render: --copies" \
   "$bin/tessel-render" --printer P --copies 0 -o out.prn page.pgm
 
+run "tmplconv: a code page that is no number" 2 "^tmplconv: --codepage" \
+  "$bin/tmplconv" --codepage 1252x csv2lx3 data.csv data.lx3
 run "tmplconv: the input as output" 1 "both the input and the output" \
   "$bin/tmplconv" csv2lx3 data.csv data.csv
 kept "tmplconv: the input as output" data.csv data.orig
