@@ -67,4 +67,6 @@ run "lx3dump: a changed byte" 1 "damaged" "$bin/lx3dump" changed.lx3
 run "tessel-print: labels decoded" 0 "" "$bin/tessel-print" --decode port.prn --png label
 run "tessel-print: a picture that cannot be written" 1 "cannot write the label pictures" \
   "$bin/tessel-print" --decode port.prn --png no-folder/label
+run "tessel-print: one port file to decode" 2 "one argument too many" \
+  "$bin/tessel-print" --decode port.prn page.pgm
 exit $status
