@@ -69,4 +69,5 @@ run "tessel-print: a picture that cannot be written" 1 "cannot write the label p
   "$bin/tessel-print" --decode port.prn --png no-folder/label
 run "tessel-print: one port file to decode" 2 "one argument too many" \
   "$bin/tessel-print" --decode port.prn page.pgm
+run "devcaps: a wrong value is named" 2 "^devcaps: --dpi" "$bin/devcaps" --root root 257 --dpi 0
 exit $status
