@@ -26,7 +26,9 @@ constexpr std::size_t kNarrowDevModeSize = 156;
 
 constexpr const char* kUsage = "usage: devcaps --root DIR CAPABILITY [--dpi N]\n";
 
-int usage() {
+// A refused command line: the reason, then the usage.
+int usage(const char* why) {
+  std::fprintf(stderr, "devcaps: %s\n", why);
   std::fputs(kUsage, stderr);
   return 2;
 }
@@ -95,16 +97,16 @@ int main(int argc, char** argv) {
       rootDir = argv[++i];
     } else if (a == "--dpi" && i + 1 < argc) {
       const auto v = number(argv[++i]);
-      if (!v || *v <= 0 || *v > 32767) return usage();
+      if (!v || *v <= 0 || *v > 32767) return usage("--dpi is a number from 1 to 32767");
       dpi = *v;
     } else if (!capability) {
       capability = number(a);
-      if (!capability || *capability < 0 || *capability > 0xFFFF) return usage();
+      if (!capability || *capability < 0 || *capability > 0xFFFF) return usage("CAPABILITY is a number from 0 to 65535");
     } else {
-      return usage();
+      return usage("one capability at a time, and --root and --dpi each need a value");
     }
   }
-  if (rootDir.empty() || !capability) return usage();
+  if (rootDir.empty() || !capability) return usage("--root DIR and a capability are needed");
 
   // The library finds the system root through the environment while it loads.
   platform::setEnvironmentVariable("TESSEL_ROOT", rootDir);

@@ -36,10 +36,11 @@ int guarded(F f) {
 
 // A document is read from a regular file and written to one (or a new
 // name): a folder, a device or a link is refused. A missing input is left to
-// the conversion, which reports it its own way.
+// the conversion, which reports it its own way. The output never replaces
+// the input it is made from.
 bool usablePaths(const char* in, const char* out) {
   return in && out && (!tessel::platform::fileExists(in) || !tessel::platform::inputFileProblem(in)) &&
-         !tessel::platform::outputFileProblem(out);
+         !tessel::platform::outputFileProblem(out) && !tessel::platform::sameFile(in, out);
 }
 
 void copyLabel(char* to, const char* label) {

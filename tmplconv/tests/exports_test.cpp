@@ -174,8 +174,8 @@ TEST_F(Exports, TransferPackages) {
 }
 
 // Documents come from regular files and go to regular files: a folder is
-// not read as a file, and a link or a device in the output's place is
-// neither followed nor replaced.
+// not read as a file, a link or a device in the output's place is neither
+// followed nor replaced, and an input is never its own output.
 TEST_F(Exports, FoldersLinksAndDevicesAreRefused) {
   testing::writeText(dir_ / "label.tmf",
                      "[Template]\nPrinterID=9265\nPaperID=1\nUnit=203\nSize=400,0\nTextNum=1\n[Text1]\nRect=0,0,100,50\nText=AB\n");
@@ -194,7 +194,11 @@ TEST_F(Exports, FoldersLinksAndDevicesAreRefused) {
       {"link as output", "CnvLx3ToPkf", dir_ / "label.lx3", dir_ / "link.pkf"},
       {"pipe as output", "CnvTmfToLx3", dir_ / "label.tmf", dir_ / "pipe.lx3"},
       {"folder as template", "CnvTmfToLx3", dir_ / "folder", dir_ / "out.lx3"},
+      {"template as its own output", "CnvTmfToLx3", dir_ / "label.tmf", dir_ / "label.tmf"},
+      {"LX3 file as its own package", "CnvLx3ToPkf", dir_ / "label.lx3", dir_ / "./label.lx3"},
   };
+  const auto templateBytes = testing::readBytes(dir_ / "label.tmf");
+  const auto lx3Bytes = testing::readBytes(dir_ / "label.lx3");
   for (const auto& c : cases) {
     EXPECT_EQ(convert(c.function, c.in, c.out), 0) << c.name;
     EXPECT_NE(lastError(), 0) << c.name;
@@ -202,6 +206,8 @@ TEST_F(Exports, FoldersLinksAndDevicesAreRefused) {
   EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "link.pkf"));
   EXPECT_EQ(testing::readBytes(dir_ / "kept.txt").size(), 4u);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "out.pkf"));
+  EXPECT_EQ(testing::readBytes(dir_ / "label.tmf"), templateBytes);
+  EXPECT_EQ(testing::readBytes(dir_ / "label.lx3"), lx3Bytes);
 }
 
 TEST_F(Exports, PackageMessagesReachTheHostHandler) {

@@ -97,7 +97,8 @@ void dumpStream(std::span<const std::uint8_t> s) {
   flush();
 }
 
-void dumpTemplate(const std::vector<std::uint8_t>& f) {
+// False when the sections do not fit in the file.
+bool dumpTemplate(const std::vector<std::uint8_t>& f) {
   ByteReader r(f);
   r.seek(kLx3HeaderSize);
   const std::uint32_t s1 = r.u32(), s2 = r.u32(), s4 = r.u32(), s3 = r.u32();
@@ -106,13 +107,13 @@ void dumpTemplate(const std::vector<std::uint8_t>& f) {
   const std::size_t tableAt = streamAt + s1, titleAt = tableAt + s2, imagesAt = titleAt + s3, paperAt = imagesAt + s4;
   if (paperAt + 134 > f.size()) {
     std::printf("error: sections run past the end of the file\n");
-    return;
+    return false;
   }
   std::printf("object stream:\n");
   dumpStream(std::span(f).subspan(streamAt, s1));
 
   const std::span<const std::uint8_t> table = std::span(f).subspan(tableAt, s2);
-  if (table.size() < kObjectTableHeaderSize) return;
+  if (table.size() < kObjectTableHeaderSize) return true;
   const std::uint16_t n = loadU16(table, 6);
   std::printf("object table: paper ID %u, label length %u dots, %u records\n", loadU16(table, 0), loadU16(table, 2), n);
   for (std::size_t k = 0; k < n; ++k) {
@@ -142,12 +143,16 @@ void dumpTemplate(const std::vector<std::uint8_t>& f) {
   paper.seek(126);
   std::printf("paper record: ID %u, media width %u\n", id, width);
   std::printf("template time (local): %s\n", timeText(paper.u64()).c_str());
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  constexpr const char* kUsage = "usage: lx3dump FILE\n  Shows the sections and objects of an LX3 file.\n";
+  constexpr const char* kUsage =
+      "usage: lx3dump FILE\n"
+      "  Shows the sections and objects of an LX3 file.\n"
+      "  Exit status: 0 a sound file, 1 unreadable, not LX3 or damaged, 2 usage.\n";
   if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h"))
     return std::fputs(kUsage, stdout), 0;
   if (argc != 2) {
@@ -178,18 +183,24 @@ int main(int argc, char** argv) {
   const char* kindName = kind == kKindTemplate ? "template" : kind == kKindDatabase ? "database"
                          : kind == kKindBitmap ? "bitmap" : kind == kKindMessages ? "message set" : "unknown";
   std::printf("LX3 file %s: %zu bytes\n", argv[1], f.size());
+  const bool lengthOk = length == f.size() - kLx3HeaderSize, checksumOk = checksum == lx3Checksum(f);
   std::printf("data kind 0x%04X (%s), data length %u (%s), checksum 0x%04X (%s)\n", kind, kindName, length,
-              length == f.size() - kLx3HeaderSize ? "ok" : "WRONG", checksum,
-              checksum == lx3Checksum(f) ? "ok" : "WRONG");
+              lengthOk ? "ok" : "WRONG", checksum, checksumOk ? "ok" : "WRONG");
+  bool sound = lengthOk && checksumOk;
   std::printf("source \"%s\", written %s\n", source.c_str(), timeText(sourceTime).c_str());
   if (!database.empty()) std::printf("database \"%s\"\n", database.c_str());
-  if (kind == kKindTemplate) dumpTemplate(f);
+  if (kind == kKindTemplate) sound = dumpTemplate(f) && sound;
   if (kind == kKindBitmap && f.size() >= kLx3HeaderSize + 8) {
     ByteReader b(f);
     b.seek(kLx3HeaderSize + 2);
     const std::uint16_t w = b.u16();
     b.u16();
     std::printf("bitmap: %u dots per line, %u lines\n", w, b.u16());
+  }
+  // A damaged file is shown as far as it goes, and the exit status says so.
+  if (!sound) {
+    std::fprintf(stderr, "lx3dump: %s is damaged (length, checksum or sections do not match the file)\n", argv[1]);
+    return 1;
   }
   return 0;
 }

@@ -31,6 +31,20 @@ int usage(std::FILE* to = stderr) {
   return to == stderr ? 2 : 0;
 }
 
+// A refused command line: the reason, then the usage.
+int bad(const std::string& why) {
+  std::fprintf(stderr, "tmplconv: %s\n", why.c_str());
+  return usage();
+}
+
+// The code page as the library takes it: a number from 1 to 65535 (the
+// library would quietly fall back to the locale's for anything else).
+bool validCodePage(const std::string& text) {
+  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  const unsigned long value = std::stoul(text);
+  return value > 0 && value < 65536;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -43,19 +57,20 @@ int main(int argc, char** argv) {
     if ((a == "--root" || a == "--mode" || a == "--codepage") && i + 1 < argc) {
       (a == "--root" ? root : a == "--mode" ? mode : codePage) = argv[++i];
     } else if (a.rfind("--", 0) == 0) {
-      return usage();
+      return bad(a + ": an unknown option or a missing value");
     } else {
       break;
     }
   }
-  if (argc - i != 3) return usage();
-  if (!mode.empty() && mode != "0" && mode != "1" && mode != "2") return usage();
+  if (argc - i != 3) return bad("a command, an input and an output are needed");
+  if (!mode.empty() && mode != "0" && mode != "1" && mode != "2") return bad("--mode is 0, 1 or 2");
+  if (!codePage.empty() && !validCodePage(codePage)) return bad("--codepage is a number from 1 to 65535");
   const std::string command = argv[i], in = argv[i + 1], out = argv[i + 2];
   const std::map<std::string, const char*> exports = {
       {"tmf2lx3", "CnvTmfToLx3"}, {"csv2lx3", "CnvCsvToLx3"}, {"bmp2lx3", "CnvBmpToLx3"},
       {"mgt2lx3", "CnvMgtToLx3"}, {"tmf2pkf", "CnvTmfToPkf"}, {"lx32pkf", "CnvLx3ToPkf"}};
   const auto which = exports.find(command);
-  if (which == exports.end()) return usage();
+  if (which == exports.end()) return bad("unknown command " + command);
 
   const bool inputThere = tessel::platform::fileExists(in);
   for (const auto& problem : {inputThere ? tessel::platform::inputFileProblem(in) : std::nullopt,
@@ -64,6 +79,16 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "tmplconv: %s\n", problem->c_str());
       return 1;
     }
+  }
+
+  // The library's codes say little about these; the user is told plainly.
+  if (inputThere && tessel::platform::sameFile(in, out)) {
+    std::fprintf(stderr, "tmplconv: %s is both the input and the output; nothing was written\n", in.c_str());
+    return 1;
+  }
+  if (const fs::path folder = fs::absolute(out).parent_path(); !tessel::platform::fileExists(folder)) {
+    std::fprintf(stderr, "tmplconv: cannot write %s: the folder %s does not exist\n", out.c_str(), folder.c_str());
+    return 1;
   }
 
   if (!root.empty()) tessel::platform::setEnvironmentVariable("TESSEL_ROOT", fs::absolute(root).string());
@@ -95,8 +120,8 @@ int main(int argc, char** argv) {
   const int ok = convert(in.c_str(), out.c_str());
   const int code = lastError();
   if (!ok) {
-    std::fprintf(stderr, "tmplconv: %s %s failed: error %d: %s\n", command.c_str(), in.c_str(), code,
-                 tessel::tmplconv::errorMeaning(code));
+    std::fprintf(stderr, "tmplconv: %s %s failed: error %d: %s%s\n", command.c_str(), in.c_str(), code,
+                 tessel::tmplconv::errorMeaning(code), inputThere ? "" : " (the input file does not exist)");
     return 1;
   }
   std::printf("%s: %s -> %s\n", command.c_str(), in.c_str(), out.c_str());

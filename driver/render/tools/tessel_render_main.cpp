@@ -196,6 +196,7 @@ int main(int argc, char** argv) {
       return true;
     };
     bool good = true;
+    const char* why = "a missing or wrong value";
     if (a == "--help" || a == "-h") return usage(stdout);
     if (a == "--root") {
       const char* v = value();
@@ -233,11 +234,21 @@ int main(int argc, char** argv) {
       if (v) o.out = v;
     } else if (!a.empty() && a[0] == '-') {
       good = false;
+      why = "an unknown option";
     } else {
       o.pages.push_back(a);
     }
-    if (!good) return usage();
+    if (!good) {
+      std::fprintf(stderr, "tessel-render: %s: %s\n", a.c_str(), why);
+      return usage();
+    }
   }
   if (o.printer.empty() || o.out.empty() || o.pages.empty()) return usage();
+  for (const auto& page : o.pages) {
+    if (platform::sameFile(page, o.out)) {
+      std::fprintf(stderr, "tessel-render: %s is both a page and the output; nothing was written\n", o.out.c_str());
+      return 2;
+    }
+  }
   return renderPages(o);
 }

@@ -10,8 +10,8 @@
 namespace tessel::printsystem {
 
 // Prints one line per label to standard output (PREFIX-0001.png ... with a
-// prefix); false (with `error`) when the file cannot be read or the stream
-// is malformed.
+// prefix); false (with `error`) when the file cannot be read, the stream is
+// malformed or a picture cannot be written.
 bool describePortOutput(const std::filesystem::path& file, const std::optional<std::string>& pngPrefix,
                         std::string* error);
 

@@ -94,6 +94,7 @@ int main(int argc, char** argv) {
     }
   }
   if (decodeFile) {
+    if (!pages.empty()) return usage("--decode reads one port file; " + pages.front() + " is one argument too many");
     std::string error;
     if (describePortOutput(*decodeFile, pngPrefix, &error)) return 0;
     std::fprintf(stderr, "tessel-print: %s\n", error.c_str());

@@ -20,6 +20,9 @@ namespace tessel::platform {
 std::filesystem::path tempDirectory();
 
 bool fileExists(const std::filesystem::path& path);
+// Whether both names lead to one existing file (a link or another spelling
+// of the same path included): a program must not write over its own input.
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 bool isReadOnly(const std::filesystem::path& path);
 bool setReadOnly(const std::filesystem::path& path, bool readOnly, std::string* error = nullptr);
 

@@ -52,6 +52,11 @@ bool fileExists(const fs::path& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+bool sameFile(const fs::path& a, const fs::path& b) {
+  struct stat sa, sb;
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 bool isReadOnly(const fs::path& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return false;

@@ -24,7 +24,8 @@ constexpr const char* kUsage =
     "       QMV73ut --help\n"
     "commands (each reads and writes the configuration files as the views do):\n"
     "  --read                         read the ten settings (KEY=INDEX) and the three\n"
-    "                                 adjustments (AdWidth=, AdLength=, AdTear=) from the printer\n"
+    "                                 adjustments (AdWidth=, AdLength=, AdTear=) from the printer;\n"
+    "                                 what cannot be read shows as -1 or an empty text\n"
     "  --apply KEY=INDEX...           check those rows, apply them, read them back and print\n"
     "                                 the rows; exit 0 only when every row reads back as applied\n"
     "  --save-command FILE KEY=INDEX...  write the settings command file of those rows\n"
@@ -110,6 +111,7 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::ostream&
   if (o.command.empty()) return bad("no command given");
   const bool takesRows = o.command == "--apply" || o.command == "--save-command";
   if (!takesRows && !o.rows.empty()) return bad(o.command + " takes no KEY=INDEX");
+  if (o.command == "--apply" && o.rows.empty()) return bad("--apply needs at least one KEY=INDEX");
   static const std::map<std::string, std::vector<std::string>> kValueNames = {
       {"--adjust", {"width", "length", "tear"}}, {"--bluetooth-set", {"name", "discover", "pin-mode"}}};
   for (const auto& [name, value] : o.values) {
@@ -169,15 +171,21 @@ class Runner {
   }
 
   int read(MainSession& main) {
+    // What was not read from the printer is not shown as if it had been:
+    // rows as -1 (as --apply shows rows not read back), adjustments empty.
     const bool rows = main.readFromPrinter();
     if (!rows) ctx_.message(3073, platform::MessageIcon::Error);
-    printRows(main, out_);
+    if (rows) {
+      printRows(main, out_);
+    } else {
+      for (const auto key : kRowKeys) out_ << key << "=-1\n";
+    }
     AdjustmentSession adjust(ctx_, s_.paths, o_.printer, s_.locale, spoolerCPortFactory(std::nullopt));
     adjust.initialise();
     const bool adjustments = adjust.read();
     if (!adjustments && !adjust.portFailure().empty()) portFailure_ = adjust.portFailure();
-    out_ << "AdWidth=" << adjust.text(Width) << "\nAdLength=" << adjust.text(Length) << "\nAdTear=" << adjust.text(Tear)
-         << "\n";
+    const auto shown = [&](AdjustmentField f) { return adjustments ? adjust.text(f) : std::string(); };
+    out_ << "AdWidth=" << shown(Width) << "\nAdLength=" << shown(Length) << "\nAdTear=" << shown(Tear) << "\n";
     if (adjustments) adjust.close();
     return rows && adjustments ? kExitDone : kExitFailed;
   }
@@ -211,8 +219,18 @@ class Runner {
     adjust.initialise();
     if (o_.inches && *o_.inches != adjust.inches()) adjust.setInches(*o_.inches);
     const std::pair<const char*, AdjustmentField> names[] = {{"width", Width}, {"length", Length}, {"tear", Tear}};
-    for (const auto& [name, field] : names)
-      if (const auto it = o_.values.find(name); it != o_.values.end()) adjust.setText(field, it->second);
+    // A text the view's field would not let one type is refused, not sent as 0.
+    for (const auto& [name, field] : names) {
+      const auto it = o_.values.find(name);
+      if (it == o_.values.end()) continue;
+      if (!adjust.acceptsText(field, it->second)) {
+        err_ << "QMV73ut: " << name << "=" << it->second << " is not an adjustment in " << adjust.unitLabel()
+             << " (digits, '" << adjust.separator() << "' and " << (adjust.inches() ? 2 : 1)
+             << " decimal(s), a leading minus)\n";
+        return kExitBadArguments;
+      }
+      adjust.setText(field, it->second);
+    }
     const bool ok = adjust.apply();
     if (!ok && !adjust.portFailure().empty()) portFailure_ = adjust.portFailure();
     out_ << "AdWidth=" << adjust.text(Width) << "\nAdLength=" << adjust.text(Length) << "\nAdTear=" << adjust.text(Tear)

@@ -97,6 +97,7 @@ TEST(UtilityFaults, PrinterFaultsGiveTheirOutcome) {
     std::vector<std::string> args;
     int code;
     int message;
+    const char* outPart = nullptr;  // nothing not read from the printer is shown as read
   };
   const Case cases[] = {
       {"USB001", "not-sticky=Density", {"--apply", "Density=7", "Jpeg=1"}, 1, 3071},
@@ -104,10 +105,10 @@ TEST(UtilityFaults, PrinterFaultsGiveTheirOutcome) {
       {"USB001", "split-answer=3", {"--apply", "Density=7", "AutoOff=3"}, 0, 3120},
       {"COM3:", "split-answer=2", {"--apply", "Density=2", "Command=1"}, 0, 3120},
       {"USB001", "short-answer=1", {"--apply", "Density=7"}, 1, 3071},
-      {"USB001", "no-answer", {"--read"}, 1, 3073},
+      {"USB001", "no-answer", {"--read"}, 1, 3073, "Command=-1\nDensity=-1\n"},
       {"COM3:", "no-answer", {"--apply", "Cover=1"}, 1, 3071},
       {"USB001", "other-model", {"--adjust", "width=1.0"}, 1, 3071},
-      {"COM3:", "other-model", {"--read"}, 1, 3071},
+      {"COM3:", "other-model", {"--read"}, 1, 3071, "AdWidth=\nAdLength=\nAdTear=\n"},
       {"USB001", "not-sticky=AdjustWidth", {"--adjust", "width=2.0"}, 1, 3073},
       {"USB001", "not-sticky=DeviceName", {"--bluetooth-set", "name=abc"}, 1, 3071},
       {"USB001", "not-sticky=Command", {"--apply", "Command=2"}, 1, 3075},
@@ -118,6 +119,9 @@ TEST(UtilityFaults, PrinterFaultsGiveTheirOutcome) {
     const RunResult r = u.run(c.args);
     EXPECT_EQ(r.code, c.code) << r.err;
     EXPECT_TRUE(u.showed(r, c.message)) << r.err;
+    if (c.outPart) {
+      EXPECT_NE(r.out.find(c.outPart), std::string::npos) << r.out;
+    }
     EXPECT_EQ(u.rig.printerPort(), c.port);
   }
 }
@@ -158,11 +162,17 @@ TEST(UtilityFiles, CommandFileExportImportAndBadInput) {
       {{"--apply", "Density=11"}, 2},  // no such entry
       {{"--bluetooth-set", "pin-mode=1"}, 2},
       {{}, 2},
+      {{"--apply"}, 2},  // nothing to apply
+      {{"--adjust", "width=abc"}, 2},
+      {{"--adjust", "length=1.25"}, 2},  // one decimal in millimetres
+      {{"--adjust", "tear=1", "--unit", "inch", "width=0,5"}, 2},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.args.empty() ? "none" : c.args[0]);
+    SCOPED_TRACE(c.args.empty() ? "none" : c.args.back());
     EXPECT_EQ(u.run(c.args).code, c.code);
   }
+  EXPECT_EQ(u.state().adjustWidth, 0);
+  EXPECT_EQ(u.state().adjustLength, 0);
 }
 
 TEST(UtilityFiles, BluetoothRulesRefuseBeforeSending) {

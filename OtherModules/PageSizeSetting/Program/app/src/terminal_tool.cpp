@@ -10,6 +10,8 @@
 #include "platform/message_box.h"
 #include "platform/system_root.h"
 #include "sizetool/command_line.h"
+#include "sizetool/edit_form.h"
+#include "sizetool/number_field.h"
 #include "sizetool/paper_session.h"
 #include "sizetool/printer_port.h"
 
@@ -142,15 +144,34 @@ void printList(const PaperSession& s, std::ostream& out) {
   }
 }
 
-// Applies the field options to the edit view's texts.
-bool applyFields(const Options& o, EditStart& edit, std::string& error) {
-  static const std::pair<const char*, std::string PaperFields::*> kTexts[] = {
-      {"--width", &PaperFields::width},           {"--length", &PaperFields::length},
-      {"--gap", &PaperFields::gap},               {"--margin-width", &PaperFields::marginWidth},
-      {"--margin-length", &PaperFields::marginLength}, {"--mark-width", &PaperFields::markWidth},
-      {"--mark-distance", &PaperFields::markDistance}};
-  for (const auto& [option, member] : kTexts)
-    if (auto it = o.fields.find(option); it != o.fields.end()) edit.fields.*member = it->second;
+// Applies the field options to the edit view's texts. A text the view's
+// field would not let one type ("40,5" with a point as the separator,
+// "40mm") is refused rather than read as far as it looks like a number.
+bool applyFields(const Options& o, const Startup& startup, EditStart& edit, std::string& error) {
+  struct Text {
+    const char* option;
+    std::string PaperFields::*member;
+    EditField field;
+  };
+  static const Text kTexts[] = {{"--width", &PaperFields::width, EditField::Width},
+                                {"--length", &PaperFields::length, EditField::Length},
+                                {"--gap", &PaperFields::gap, EditField::Gap},
+                                {"--margin-width", &PaperFields::marginWidth, EditField::MarginWidth},
+                                {"--margin-length", &PaperFields::marginLength, EditField::MarginLength},
+                                {"--mark-width", &PaperFields::markWidth, EditField::MarkWidth},
+                                {"--mark-distance", &PaperFields::markDistance, EditField::MarkDistance}};
+  const bool inches = startup.context.inches;
+  for (const auto& t : kTexts) {
+    const auto it = o.fields.find(t.option);
+    if (it == o.fields.end()) continue;
+    if (!acceptsNumber(it->second, PaperEditForm::rule(t.field), inches, startup.decimalSeparator)) {
+      error = std::string(t.option) + " " + it->second + ": not a length in " + (inches ? "inches" : "millimetres") +
+              " (digits, '" + startup.decimalSeparator + "' and " + (inches ? "two decimals" : "one decimal") +
+              " at most)";
+      return false;
+    }
+    edit.fields.*t.member = it->second;
+  }
   if (auto it = o.fields.find("--type"); it != o.fields.end()) {
     const auto type = parseType(it->second);
     if (!type) {
@@ -198,7 +219,7 @@ int runCommand(PaperSession& session, const Startup& startup, const Options& o, 
     }
     EditStart edit = adding ? session.beginNew() : session.beginEdit();
     std::string error;
-    if (!applyFields(o, edit, error)) {
+    if (!applyFields(o, startup, edit, error)) {
       err << error << '\n';
       return kExitUsage;
     }

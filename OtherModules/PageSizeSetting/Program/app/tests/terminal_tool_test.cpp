@@ -63,6 +63,10 @@ TEST_F(TerminalToolTest, ExitCodesAndFixedMessages) {
   EXPECT_NE(out.find("Error [error]: Bad Arguments."), std::string::npos);
   EXPECT_EQ(run({"x", "--frobnicate"}), 2);
   EXPECT_NE(err.find("unknown option --frobnicate"), std::string::npos);
+  for (const char* width : {"40,5", "40.0abc", "1e2", "40.05"}) {  // one decimal, a point, nothing else
+    EXPECT_EQ(run({"x", "--add", "Bad", "--width", width}), 2) << width;
+    EXPECT_NE(err.find("not a length in millimetres"), std::string::npos) << err;
+  }
   EXPECT_EQ(run({"x", "--add", "Bad", "--width", "200"}), 1);
   EXPECT_NE(out.find("[ 宽度 ]\n( 12.0mm - 104.0mm )"), std::string::npos) << out;
   std::filesystem::remove(tool / "QMV73cv");
