@@ -63,7 +63,11 @@ bool describePortOutput(const std::filesystem::path& file, const std::optional<s
       std::snprintf(name, sizeof name, "-%04d.png", n);
       const auto shown = printer::printedView(label);
       const std::string path = *pngPrefix + name;
-      if (!image::writeMonoPng(path, shown.width, shown.height, shown.rowBytes, shown.bits, error)) return false;
+      std::string why;
+      if (!image::writeMonoPng(path, shown.width, shown.height, shown.rowBytes, shown.bits, &why)) {
+        if (error) *error = "cannot write the label pictures: " + why;
+        return false;
+      }
       std::printf("  image %s\n", path.c_str());
     }
   }
