@@ -371,15 +371,25 @@ bool startPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, u
   }
   s->blackIsZero = h.cupsColorSpace != CUPS_CSPACE_K;
   if (!s->label) {
-    // The page's own size decides the paper (points to hundredths of a mm).
-    const double w = h.cupsPageSize[0] > 0 ? h.cupsPageSize[0] : h.PageSize[0];
-    const double l = h.cupsPageSize[1] > 0 ? h.cupsPageSize[1] : h.PageSize[1];
+    // The page's own size decides the paper (points to hundredths of a mm);
+    // among papers of that size, the one the page or the job names. The
+    // client's size is clamped before it is converted.
+    auto points = [](float size, unsigned fallback) {
+      return std::clamp(size > 0 ? static_cast<double>(size) : static_cast<double>(fallback), 0.0, 1.0e6);
+    };
+    const double w = points(h.cupsPageSize[0], h.PageSize[0]);
+    const double l = points(h.cupsPageSize[1], h.PageSize[1]);
     const int width = static_cast<int>(w * 2540.0 / 72.0 + 0.5);
     const int length = static_cast<int>(l * 2540.0 / 72.0 + 0.5);
     std::optional<MediaChoice> choice;
     {
       std::lock_guard lock(context().mutex);
-      if (auto* mm = modelMedia(*s->model)) choice = matchMedia(mm->papers, width, length);
+      if (auto* mm = modelMedia(*s->model)) {
+        const std::string pageName(h.cupsPageSizeName, strnlen(h.cupsPageSizeName, sizeof h.cupsPageSizeName));
+        int named = paperCodeOfMedia(mm->media, pageName);
+        if (named == 0) named = paperCodeOfMedia(mm->media, options->media.size_name);
+        choice = matchMedia(mm->papers, width, length, named);
+      }
     }
     if (!choice) {
       papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "No paper of the %s is %sx%s mm.", s->model->makeModel.c_str(),

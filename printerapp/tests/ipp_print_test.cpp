@@ -112,17 +112,19 @@ void expectSameLabels(AppFixture& app, const Case& c) {
     EXPECT_GT(dots, 0) << "label " << n + 1;
   }
 
+  // index.csv: the paper code is the 19th column, the media definition
+  // (hexadecimal) the 20th.
+  std::istringstream index(readText(app.emulator().labelFolder() / "index.csv"));
+  std::string line;
+  std::getline(index, line);
+  ASSERT_TRUE(std::getline(index, line));
+  std::vector<std::string> columns;
+  std::string column;
+  std::istringstream fields(line);
+  while (std::getline(fields, column, ',')) columns.push_back(column);
+  ASSERT_GT(columns.size(), 19u);
+  EXPECT_EQ(columns[18], std::to_string(c.paperCode)) << "the paper the job named\n" << line;
   if (c.energyRank >= 0) {
-    // index.csv: the media definition (hexadecimal) is the 20th column.
-    std::istringstream index(readText(app.emulator().labelFolder() / "index.csv"));
-    std::string line;
-    std::getline(index, line);
-    ASSERT_TRUE(std::getline(index, line));
-    std::vector<std::string> columns;
-    std::string column;
-    std::istringstream fields(line);
-    while (std::getline(fields, column, ',')) columns.push_back(column);
-    ASSERT_GT(columns.size(), 19u);
     ASSERT_GE(columns[19].size(), 42u) << line;
     EXPECT_EQ(std::stoi(columns[19].substr(40, 2), nullptr, 16), c.energyRank) << line;
   }
@@ -241,7 +243,10 @@ INSTANTIATE_TEST_SUITE_P(
         makeCase("ThresholdAndContrastOptions", 364, Input::Png, 1,
              {"keyword tessel-halftone threshold", "integer tessel-contrast 40"}, {"--halftone", "1", "--contrast", "40"},
              thresholdContrast()),
-        makeCase("MirrorOption", 363, Input::PwgGrey, 1, {"keyword tessel-mirror on"}, {"--mirror"}, mirrored())),
+        makeCase("MirrorOption", 363, Input::PwgGrey, 1, {"keyword tessel-mirror on"}, {"--mirror"}, mirrored()),
+        // Papers that share their size with another: the one named prints.
+        makeCase("MarkedPaperOfALabelsSize", 369, Input::Png),
+        makeCase("TapeAtTheLengthOfALabel", 356, Input::PwgGrey)),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

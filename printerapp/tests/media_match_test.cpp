@@ -49,6 +49,38 @@ TEST(MediaMatch, SizesWithinOneMillimetrePickThePaperAndOthersFallToTapeOrNothin
   }
 }
 
+// Papers of one size (a die-cut label and a marked one, a label and the
+// tape at its listed length): the one the job names prints, when the page
+// fits it.
+TEST(MediaMatch, ThePaperTheJobNamesWinsAmongPapersOfItsSize) {
+  PaperList list = papers();
+  list.papers.push_back({366, "102mm x 152mm", 10160, 15240, 1, Tracking::Gap, 5});
+  list.papers.push_back({356, "102mm", 10160, 0, 1, Tracking::Continuous, 5});
+  struct Row {
+    int width, length, preferred;
+    int code, length2;
+  };
+  const Row rows[] = {
+      {10160, 15240, 0, 369, 0},        // no name: the first paper of the size
+      {10160, 15240, 366, 366, 0},
+      {10160, 15240, 369, 369, 0},
+      {10160, 15240, 356, 356, 15240},  // the tape at the page's length
+      {10100, 15200, 366, 366, 0},      // within the tolerance
+      {6200, 10000, 363, 364, 0},       // the named paper is another size: by size
+      {6200, 2900, 354, 354, 2900},     // a tape piece of the label's length
+      {6200, 2900, 999, 363, 0},        // a code not in the table
+  };
+  for (const auto& r : rows) {
+    const auto m = matchMedia(list, r.width, r.length, r.preferred);
+    ASSERT_TRUE(m) << r.width << "x" << r.length << " " << r.preferred;
+    EXPECT_EQ(m->paperCode, r.code) << r.width << "x" << r.length << " " << r.preferred;
+    EXPECT_EQ(m->length, r.length2) << r.width << "x" << r.length << " " << r.preferred;
+  }
+  const auto media = mediaList(list);
+  EXPECT_EQ(paperCodeOfMedia(media, "om_p366-102mm-x-152mm_101.6x152.4mm"), 366);
+  EXPECT_EQ(paperCodeOfMedia(media, "na_index-4x6_4x6in"), 0);
+}
+
 TEST(MediaMatch, NamesAreSelfDescribingAndUnique) {
   const auto list = mediaList(papers());
   ASSERT_EQ(list.size(), 4u);
