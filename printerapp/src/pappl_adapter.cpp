@@ -331,12 +331,30 @@ bool startJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* dev
   if (!model) return false;
   auto state = std::make_unique<JobState>();
   state->model = model;
+  // The printer's defaults first: a job's value that is not valid keeps the
+  // printer's default, not the built-in one.
   std::vector<std::pair<std::string, std::string>> values;
-  for (int i = 0; i < options->num_vendor; ++i) values.emplace_back(options->vendor[i].name, options->vendor[i].value);
+  if (ipp_t* driverAttrs = papplPrinterGetDriverAttributes(printer)) {
+    for (const auto& o : jobOptions()) {
+      char text[256];
+      if (ipp_attribute_t* a = ippFindAttribute(driverAttrs, (std::string(o.name) + "-default").c_str(), IPP_TAG_ZERO))
+        if (ippAttributeString(a, text, sizeof text) > 0) values.emplace_back(o.name, text);
+    }
+  }
+  for (int i = 0; i < options->num_vendor; ++i) {
+    if (!labelSettingAccepts(options->vendor[i].name, options->vendor[i].value))
+      papplLogJob(job, PAPPL_LOGLEVEL_WARN, "Ignoring %s=%s: not a supported value; the printer's default applies.",
+                  options->vendor[i].name, options->vendor[i].value);
+    values.emplace_back(options->vendor[i].name, options->vendor[i].value);
+  }
   state->settings = labelSettings(values);
   state->settings.copies = options->copies > 0 ? options->copies : 1;
-  if (ipp_attribute_t* d = papplJobGetAttribute(job, "print-darkness"))
-    state->settings.energyRank = energyRankOfDarkness(ippGetInteger(d, 0));
+  pappl_pr_driver_data_t data;
+  const bool haveData = papplPrinterGetDriverData(printer, &data) != nullptr;
+  std::optional<int> jobDarkness;
+  if (ipp_attribute_t* d = papplJobGetAttribute(job, "print-darkness")) jobDarkness = ippGetInteger(d, 0);
+  state->settings.energyRank = jobEnergyRank(jobDarkness, haveData ? data.darkness_default : 0,
+                                             haveData ? data.darkness_configured : kNeutralDarknessConfigured);
   const char* uri = papplPrinterGetDeviceURI(printer);
   if (uri && !std::strncmp(uri, "usb:", 4)) state->settings.portName = "USB";
   if (const auto port = portNameOfUri(uri ? uri : "")) {

@@ -28,11 +28,13 @@ struct Case {
   std::vector<std::string> renderOptions;  // the same settings for tessel-render
   LabelSettings settings;                  // the same settings for the page layout
   int energyRank = -1;                     // expected in the media definition, -1: the paper's
+  std::vector<std::string> printerDefaults;  // set on the printer before the job
 };
 
 Case makeCase(const char* name, int code, Input input, int copies = 1, std::vector<std::string> ipp = {},
-              std::vector<std::string> render = {}, LabelSettings settings = {}, int rank = -1) {
-  return Case{name, code, input, copies, std::move(ipp), std::move(render), settings, rank};
+              std::vector<std::string> render = {}, LabelSettings settings = {}, int rank = -1,
+              std::vector<std::string> printerDefaults = {}) {
+  return Case{name, code, input, copies, std::move(ipp), std::move(render), settings, rank, std::move(printerDefaults)};
 }
 
 std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name; }
@@ -57,6 +59,13 @@ void expectSameLabels(AppFixture& app, const Case& c) {
   if (c.input == Input::Png) ASSERT_TRUE(writeGreyPng(doc, page));
   else ASSERT_TRUE(writePwgRaster(doc, page, media->name, c.input == Input::PwgBlack));
 
+  if (!c.printerDefaults.empty()) {
+    std::string set = "{\n NAME \"defaults\"\n OPERATION Set-Printer-Attributes\n GROUP operation-attributes-tag\n"
+                      " ATTR charset attributes-charset utf-8\n ATTR language attributes-natural-language en\n"
+                      " ATTR uri printer-uri $uri\n GROUP printer-attributes-tag\n";
+    for (const auto& a : c.printerDefaults) set += " ATTR " + a + "\n";
+    ASSERT_TRUE(app.ipptool(set + " STATUS successful-ok\n}\n"));
+  }
   std::vector<std::string> attributes = c.ippAttributes;
   attributes.push_back("keyword media " + media->name);
   attributes.push_back("integer copies " + std::to_string(c.copies));
@@ -246,7 +255,17 @@ INSTANTIATE_TEST_SUITE_P(
         makeCase("MirrorOption", 363, Input::PwgGrey, 1, {"keyword tessel-mirror on"}, {"--mirror"}, mirrored()),
         // Papers that share their size with another: the one named prints.
         makeCase("MarkedPaperOfALabelsSize", 369, Input::Png),
-        makeCase("TapeAtTheLengthOfALabel", 356, Input::PwgGrey)),
+        makeCase("TapeAtTheLengthOfALabel", 356, Input::PwgGrey),
+        // The printer's defaults apply to a job that does not set them, or
+        // sets a value that is not supported.
+        makeCase("DarknessDefaultIsTheEnergyRank", 363, Input::PwgGrey, 1, {}, {}, {}, 10,
+                 {"integer print-darkness-default 100"}),
+        makeCase("ConfiguredDarknessMovesTheEnergyRank", 363, Input::Png, 1, {}, {}, {}, 0,
+                 {"integer printer-darkness-configured 0"}),
+        makeCase("UnsupportedJobValueKeepsThePrintersDefault", 364, Input::Png, 1,
+                 {"keyword tessel-halftone bogus", "integer tessel-contrast 400"},
+                 {"--halftone", "1", "--contrast", "40"}, thresholdContrast(), -1,
+                 {"keyword tessel-halftone-default threshold", "integer tessel-contrast-default 40"})),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

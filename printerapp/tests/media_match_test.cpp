@@ -181,6 +181,35 @@ TEST(JobOptions, ValuesOutOfRangeKeepTheDefaultAndDarknessSpansTheRanks) {
   EXPECT_EQ(energyRankOfDarkness(0), 5);
   EXPECT_EQ(energyRankOfDarkness(100), 10);
   EXPECT_EQ(energyRankOfDarkness(1000), 10);
+  EXPECT_TRUE(labelSettingAccepts("tessel-contrast", "-100"));
+  EXPECT_FALSE(labelSettingAccepts("tessel-contrast", "101"));
+  EXPECT_FALSE(labelSettingAccepts("tessel-halftone", "bogus"));
+  EXPECT_FALSE(labelSettingAccepts("tessel-unknown", "1"));
+}
+
+// The job's darkness, else the printer's default, moved by the printer's
+// configured darkness; the paper's own rank when nothing says otherwise.
+TEST(JobOptions, DarknessComesFromTheJobOrThePrintersDefaultsAndElseThePaper) {
+  struct Row {
+    std::optional<int> job;
+    int defaultDarkness, configured, rank;
+  };
+  const Row rows[] = {
+      {std::nullopt, 0, 50, -1},   // as shipped: the paper's own
+      {0, 0, 50, 5},               // a job that asks for the middle gets it
+      {100, 0, 50, 10},
+      {-100, 100, 50, 0},          // the job's value over the default
+      {std::nullopt, 100, 50, 10}, // print-darkness-default
+      {std::nullopt, -40, 50, 3},
+      {std::nullopt, 0, 100, 10},  // the web page's Print Darkness 100 %
+      {std::nullopt, 0, 0, 0},
+      {std::nullopt, 0, 70, 7},
+      {100, 0, 0, 5},              // the job's darkness moved by the printer's
+      {std::nullopt, 500, 500, 10},  // values out of range are clamped
+  };
+  for (const auto& r : rows)
+    EXPECT_EQ(jobEnergyRank(r.job, r.defaultDarkness, r.configured), r.rank)
+        << (r.job ? std::to_string(*r.job) : "none") << " " << r.defaultDarkness << " " << r.configured;
 }
 
 }  // namespace
