@@ -948,14 +948,26 @@ std::vector<pappl_pr_driver_t>& driverList() {
   return list;
 }
 
-pappl_loglevel_t logLevel(const char* text) {
+// The log level named by -o log-level; nothing for a name it does not know.
+std::optional<pappl_loglevel_t> logLevel(const char* text) {
   if (!text) return PAPPL_LOGLEVEL_INFO;
   const std::string v = text;
   if (v == "debug") return PAPPL_LOGLEVEL_DEBUG;
+  if (v == "info") return PAPPL_LOGLEVEL_INFO;
   if (v == "warn") return PAPPL_LOGLEVEL_WARN;
   if (v == "error") return PAPPL_LOGLEVEL_ERROR;
   if (v == "fatal") return PAPPL_LOGLEVEL_FATAL;
-  return PAPPL_LOGLEVEL_INFO;
+  return std::nullopt;
+}
+
+// The port of -o server-port: 0 to 65535 (0: a free one); nothing for any
+// other text.
+std::optional<int> serverPort(const char* text) {
+  if (!text) return 0;
+  const std::string v = text;
+  if (v.empty() || v.size() > 5 || v.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  const int port = std::stoi(v);
+  return port <= 65535 ? std::optional<int>(port) : std::nullopt;
 }
 
 // The state folder: -o state-directory=DIR, else TESSEL_PRINTER_APP_STATE,
@@ -967,6 +979,18 @@ std::string stateFolder(int n, cups_option_t* options) {
 }
 
 pappl_system_t* systemSetup(int n, cups_option_t* options, void*) {
+  const char* portText = cupsGetOption("server-port", n, options);
+  const auto port = serverPort(portText);
+  if (!port) {
+    std::fprintf(stderr, "tessel-printer-app: not a port number: server-port=%s (0 to 65535)\n", portText);
+    return nullptr;
+  }
+  const char* levelText = cupsGetOption("log-level", n, options);
+  const auto level = logLevel(levelText);
+  if (!level) {
+    std::fprintf(stderr, "tessel-printer-app: not a log level: log-level=%s (debug, info, warn, error)\n", levelText);
+    return nullptr;
+  }
   const std::string state = stateFolder(n, options);
   std::error_code ec;
   fs::create_directories(fs::path(state) / "spool", ec);
@@ -975,8 +999,6 @@ pappl_system_t* systemSetup(int n, cups_option_t* options, void*) {
                  ec.message().c_str());
     return nullptr;
   }
-  int port = 0;
-  if (const char* v = cupsGetOption("server-port", n, options)) port = std::atoi(v);
   const char* logFile = cupsGetOption("log-file", n, options);
   const std::string spool = (fs::path(state) / "spool").string();
   context().spool = spool;
@@ -987,8 +1009,8 @@ pappl_system_t* systemSetup(int n, cups_option_t* options, void*) {
   const pappl_soptions_t soptions = PAPPL_SOPTIONS_MULTI_QUEUE | PAPPL_SOPTIONS_WEB_INTERFACE | PAPPL_SOPTIONS_WEB_LOG |
                                     PAPPL_SOPTIONS_WEB_NETWORK | PAPPL_SOPTIONS_WEB_SECURITY;
   pappl_system_t* system =
-      papplSystemCreate(soptions, "Tessel label printers", port, "_print,_universal", spool.c_str(),
-                        logFile ? logFile : "-", logLevel(cupsGetOption("log-level", n, options)),
+      papplSystemCreate(soptions, "Tessel label printers", *port, "_print,_universal", spool.c_str(),
+                        logFile ? logFile : "-", *level,
                         cupsGetOption("auth-service", n, options), false);
   if (!system) return nullptr;
   papplSystemAddListeners(system, cupsGetOption("listen-hostname", n, options));
