@@ -777,7 +777,8 @@ void addSettingsPages(pappl_printer_t* printer, void*) {
       route->second.printerId = papplPrinterGetID(printer);
       if (added) papplSystemAddResourceCallback(system, page.c_str(), "text/html", settingsPage, &route->second);
     }
-    papplPrinterAddLink(printer, p.title, page.c_str(), PAPPL_LOPTIONS_PRINTER | PAPPL_LOPTIONS_CONFIGURATION);
+    // Status: the printer's section of the home page and of its own page.
+    papplPrinterAddLink(printer, p.title, page.c_str(), PAPPL_LOPTIONS_STATUS);
   }
 }
 
