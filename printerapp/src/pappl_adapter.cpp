@@ -234,6 +234,7 @@ struct JobState {
   const Model* model = nullptr;
   LabelSettings settings;
   std::unique_ptr<LabelJob> label;
+  MediaChoice paper;         // what `label` prints on
   bool raster = false;       // PWG or Apple raster: pages come as the client made them
   bool blackIsZero = true;   // sGray lines, not device black
   bool skipping = false;     // a copy that PAPPL repeats for an image; the label job makes copies itself
@@ -372,7 +373,7 @@ bool startJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* dev
   return true;
 }
 
-bool startPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, unsigned page) {
+bool startPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device, unsigned page) {
   JobState* s = jobState(job);
   if (!s) return false;
   if (!s->raster && page == 1 && s->pages > 0) {
@@ -388,9 +389,9 @@ bool startPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, u
     return false;
   }
   s->blackIsZero = h.cupsColorSpace != CUPS_CSPACE_K;
-  if (!s->label) {
-    // The page's own size decides the paper (points to hundredths of a mm);
-    // among papers of that size, the one the page or the job names. The
+  {
+    // Every page's own size decides its paper (points to hundredths of a
+    // mm); among papers of that size, the one the page or the job names. The
     // client's size is clamped before it is converted.
     auto points = [](float size, unsigned fallback) {
       return std::clamp(size > 0 ? static_cast<double>(size) : static_cast<double>(fallback), 0.0, 1.0e6);
@@ -415,15 +416,27 @@ bool startPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, u
       papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR, PAPPL_JREASON_NONE);
       return false;
     }
+    if (s->label && choice->paperCode == s->paper.paperCode && choice->length == s->paper.length) {
+      s->label->beginPage();
+      return true;
+    }
+    // A page of another size than the one before it (another label, or
+    // another length of tape) ends that part of the job and starts its own.
+    if (s->label && !s->label->end(deviceSink(device))) {
+      papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The printer did not take the end of page %u.", page - 1);
+      s->failed = true;
+      return false;
+    }
     std::string error;
+    s->paper = *choice;
     s->label = LabelJob::start(driverFolder(), *s->model, choice->paperCode, choice->length, s->settings, &error);
     if (!s->label) {
       papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "%s", error.c_str());
       papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR, PAPPL_JREASON_NONE);
       return false;
     }
-    papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Printing on paper %d (%sx%s mm page), %d copies.", choice->paperCode,
-                millimetres(width).c_str(), millimetres(length).c_str(), s->label->copies());
+    papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Printing page %u on paper %d (%sx%s mm page), %d copies.", page,
+                choice->paperCode, millimetres(width).c_str(), millimetres(length).c_str(), s->label->copies());
   }
   s->label->beginPage();
   return true;

@@ -179,6 +179,53 @@ TEST(IppPrintUserPaper, PaperAddedWithTheSizeToolAppearsWithoutRestartAndPrints)
   expectSameLabels(app, makeCase("UserPaper", code, Input::Png));
 }
 
+// One raster job of pages of different sizes (as CUPS sends a document whose
+// pages differ): every page prints on the paper of its own size, a longer
+// piece of tape for a longer page, and none is cut to the first page's size.
+TEST(IppPrintMedia, EveryPageOfARasterJobPrintsOnThePaperOfItsSize) {
+  AppFixture app;
+  ASSERT_FALSE(app.port().empty());
+  std::vector<std::uint8_t> bytes;
+  cups_raster_t* ras = cupsRasterOpenIO(
+      [](void* ctx, unsigned char* b, size_t n) -> ssize_t {
+        static_cast<std::vector<std::uint8_t>*>(ctx)->insert(static_cast<std::vector<std::uint8_t>*>(ctx)->end(), b,
+                                                             b + n);
+        return static_cast<ssize_t>(n);
+      },
+      &bytes, CUPS_RASTER_WRITE_PWG);
+  for (const char* media : {"custom_tape50_62x50mm", "custom_tape80_62x80mm", "om_p363-62mm-x-29mm_62x29mm"}) {
+    cups_page_header2_t h;
+    ASSERT_TRUE(cupsRasterInitPWGHeader(&h, pwgMediaForPWG(media), "sgray_8", 203, 203, "one-sided", nullptr));
+    ASSERT_TRUE(cupsRasterWriteHeader2(ras, &h));
+    std::vector<std::uint8_t> line(h.cupsBytesPerLine, 0x40);
+    for (unsigned y = 0; y < h.cupsHeight; ++y) cupsRasterWritePixels(ras, line.data(), h.cupsBytesPerLine);
+  }
+  cupsRasterClose(ras);
+  const fs::path doc = app.dir() / "pages.pwg";
+  ASSERT_TRUE(platform::writeFileAtomic(doc, bytes));
+  ASSERT_TRUE(app.ippPrint(doc, "image/pwg-raster", {}));
+  ASSERT_TRUE(waitFor([&] { return app.labelCount() >= 3; }, std::chrono::seconds(30))) << readText(app.log());
+
+  // index.csv: raster lines are the 7th column, the paper code the 19th.
+  std::istringstream index(readText(app.emulator().labelFolder() / "index.csv"));
+  std::string line;
+  std::getline(index, line);
+  std::vector<std::pair<int, std::string>> labels;  // raster lines, paper code
+  while (std::getline(index, line)) {
+    std::vector<std::string> columns;
+    std::string column;
+    std::istringstream fields(line);
+    while (std::getline(fields, column, ',')) columns.push_back(column);
+    ASSERT_GT(columns.size(), 18u) << line;
+    labels.emplace_back(std::stoi(columns[6]), columns[18]);
+  }
+  ASSERT_EQ(labels.size(), 3u);
+  EXPECT_EQ(labels[0].second, "354");
+  EXPECT_EQ(labels[1].second, "354");
+  EXPECT_NEAR(labels[1].first - labels[0].first, 30 * 203 / 25.4, 8) << "30 mm more tape for the longer page";
+  EXPECT_EQ(labels[2].second, "363");
+}
+
 // The loaded paper says how the printer finds the label (gap, mark or none on
 // tape) and what the paper is, whatever a client set with it.
 TEST(IppPrintMedia, ReadyPaperCarriesTheTrackingAndTypeOfThePaperRecord) {
