@@ -931,6 +931,28 @@ void correctReadyMedia(pappl_printer_t* printer, void*) {
   if (defaultChanged) papplPrinterSetDriverDefaults(printer, &data, 0, nullptr);
 }
 
+// PAPPL 1.3 keeps a tessel-* default from the web form or
+// Set-Printer-Attributes without checking it against its -supported values;
+// one that is not supported goes back to the built-in default.
+void correctOptionDefaults(pappl_printer_t* printer, void*) {
+  ipp_t* attrs = papplPrinterGetDriverAttributes(printer);
+  if (!attrs) return;
+  cups_option_t* fixes = nullptr;
+  int count = 0;
+  for (const auto& o : jobOptions()) {
+    char text[256] = "";
+    ipp_attribute_t* a = ippFindAttribute(attrs, (std::string(o.name) + "-default").c_str(), IPP_TAG_ZERO);
+    if (a && ippAttributeString(a, text, sizeof text) > 0 && labelSettingAccepts(o.name, text)) continue;
+    const std::string builtIn = o.isKeyword() ? o.defaultKeyword : std::to_string(o.defaultInteger);
+    papplLogPrinter(printer, PAPPL_LOGLEVEL_WARN, "%s-default \"%s\" is not supported; it is %s again.", o.name, text,
+                    builtIn.c_str());
+    count = cupsAddOption(o.name, builtIn.c_str(), count, &fixes);
+  }
+  pappl_pr_driver_data_t data;
+  if (count > 0 && papplPrinterGetDriverData(printer, &data)) papplPrinterSetDriverDefaults(printer, &data, count, fixes);
+  cupsFreeOptions(count, fixes);
+}
+
 bool mediaTimer(pappl_system_t* system, void*) {
   bool changed = false;
   {
@@ -946,6 +968,7 @@ bool mediaTimer(pappl_system_t* system, void*) {
   }
   // After the reload check: this reads the tables too.
   papplSystemIteratePrinters(system, correctReadyMedia, nullptr);
+  papplSystemIteratePrinters(system, correctOptionDefaults, nullptr);
   return true;
 }
 

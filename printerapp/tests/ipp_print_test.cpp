@@ -274,6 +274,27 @@ TEST(IppPrintDefaults, OptionDefaultsAreKeptAcrossRestarts) {
                                          " EXPECT tessel-contrast-default WITH-VALUE 25")));
 }
 
+// A default that is not one of the supported values (PAPPL stores what it is
+// given) goes back to the built-in one.
+TEST(IppPrintDefaults, UnsupportedDefaultsGoBackToTheBuiltInOnes) {
+  AppFixture app;
+  ASSERT_FALSE(app.port().empty());
+  const std::string set =
+      "{\n NAME \"defaults\"\n OPERATION Set-Printer-Attributes\n GROUP operation-attributes-tag\n"
+      " ATTR charset attributes-charset utf-8\n ATTR language attributes-natural-language en\n"
+      " ATTR uri printer-uri $uri\n GROUP printer-attributes-tag\n ATTR keyword tessel-halftone-default bogus\n"
+      " ATTR integer tessel-feed-dots-default 9999\n ATTR integer tessel-contrast-default 30\n}\n";
+  app.ipptool(set);  // refusing them at once would do too
+  EXPECT_TRUE(waitFor(
+      [&] {
+        return app.ipptool(attributesTest("EXPECT tessel-halftone-default WITH-VALUE error-diffusion\n"
+                                          " EXPECT tessel-feed-dots-default WITH-VALUE -1\n"
+                                          " EXPECT tessel-contrast-default WITH-VALUE 30"));
+      },
+      std::chrono::seconds(10)))
+      << readText(app.log());
+}
+
 LabelSettings thresholdContrast() {
   LabelSettings s;
   s.halftone = 1;
