@@ -56,6 +56,22 @@ LabelSettings labelSettings(const std::vector<std::pair<std::string, std::string
   return s;
 }
 
+bool labelSettingAccepts(const std::string& name, const std::string& value) {
+  for (const auto& o : jobOptions()) {
+    if (name != o.name) continue;
+    if (o.isKeyword()) return std::find(o.keywords.begin(), o.keywords.end(), value) != o.keywords.end();
+    return integerValue(value, o.low, o.high).has_value();
+  }
+  return false;
+}
+
+int jobEnergyRank(std::optional<int> jobDarkness, int defaultDarkness, int configured) {
+  const int darkness = std::clamp(jobDarkness.value_or(defaultDarkness), -100, 100);
+  const int shift = 2 * (std::clamp(configured, 0, 100) - kNeutralDarknessConfigured);
+  if (!jobDarkness && darkness == 0 && shift == 0) return -1;
+  return energyRankOfDarkness(darkness + shift);
+}
+
 int energyRankOfDarkness(int darkness) {
   const int d = std::clamp(darkness, -100, 100);
   return (d + 100 + 10) * (kDarknessLevels - 1) / 200;

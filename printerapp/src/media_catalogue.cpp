@@ -60,7 +60,14 @@ std::vector<Media> mediaList(const PaperList& papers) {
   return out;
 }
 
-std::optional<MediaChoice> matchMedia(const PaperList& papers, int width, int length) {
+std::optional<MediaChoice> matchMedia(const PaperList& papers, int width, int length, int preferredCode) {
+  const bool lengthOnTape =
+      length >= kMinContinuousLength - kSizeTolerance && length <= kMaxContinuousLength + kSizeTolerance;
+  for (const auto& p : papers.papers) {
+    if (preferredCode == 0 || p.code != preferredCode || std::abs(p.width - width) > kSizeTolerance) continue;
+    if (p.continuous() && lengthOnTape) return MediaChoice{p.code, length};
+    if (!p.continuous() && std::abs(p.length - length) <= kSizeTolerance) return MediaChoice{p.code, 0};
+  }
   std::optional<MediaChoice> best;
   long bestDistance = std::numeric_limits<long>::max();
   for (const auto& p : papers.papers) {
@@ -73,8 +80,7 @@ std::optional<MediaChoice> matchMedia(const PaperList& papers, int width, int le
     }
   }
   if (best) return best;
-  if (length < kMinContinuousLength - kSizeTolerance || length > kMaxContinuousLength + kSizeTolerance)
-    return std::nullopt;
+  if (!lengthOnTape) return std::nullopt;
   for (const auto& p : papers.papers) {
     if (!p.continuous() || std::abs(p.width - width) > kSizeTolerance) continue;
     const long distance = std::labs(static_cast<long>(p.width) - width);
@@ -84,6 +90,12 @@ std::optional<MediaChoice> matchMedia(const PaperList& papers, int width, int le
     }
   }
   return best;
+}
+
+int paperCodeOfMedia(const std::vector<Media>& media, const std::string& name) {
+  for (const auto& m : media)
+    if (m.name == name) return m.paperCode;
+  return 0;
 }
 
 }  // namespace tessel::printerapp

@@ -37,9 +37,14 @@ struct MediaChoice {
 };
 
 // The paper for a page of `width` x `length` (hundredths of a millimetre):
-// the closest fixed-length paper within the tolerance, else a continuous
-// paper of that width when the length is one it can print.
-std::optional<MediaChoice> matchMedia(const PaperList& papers, int width, int length);
+// the paper `preferredCode` names (the one the job asked for) when the page
+// fits it, as several papers share a size; else the closest fixed-length
+// paper within the tolerance, else a continuous paper of that width when the
+// length is one it can print.
+std::optional<MediaChoice> matchMedia(const PaperList& papers, int width, int length, int preferredCode = 0);
+
+// The paper code of one of `media` by its name; 0 when none has it.
+int paperCodeOfMedia(const std::vector<Media>& media, const std::string& name);
 
 const char* trackingKeyword(Tracking t);
 

@@ -234,6 +234,7 @@ struct JobState {
   const Model* model = nullptr;
   LabelSettings settings;
   std::unique_ptr<LabelJob> label;
+  MediaChoice paper;         // what `label` prints on
   bool raster = false;       // PWG or Apple raster: pages come as the client made them
   bool blackIsZero = true;   // sGray lines, not device black
   bool skipping = false;     // a copy that PAPPL repeats for an image; the label job makes copies itself
@@ -331,12 +332,30 @@ bool startJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* dev
   if (!model) return false;
   auto state = std::make_unique<JobState>();
   state->model = model;
+  // The printer's defaults first: a job's value that is not valid keeps the
+  // printer's default, not the built-in one.
   std::vector<std::pair<std::string, std::string>> values;
-  for (int i = 0; i < options->num_vendor; ++i) values.emplace_back(options->vendor[i].name, options->vendor[i].value);
+  if (ipp_t* driverAttrs = papplPrinterGetDriverAttributes(printer)) {
+    for (const auto& o : jobOptions()) {
+      char text[256];
+      if (ipp_attribute_t* a = ippFindAttribute(driverAttrs, (std::string(o.name) + "-default").c_str(), IPP_TAG_ZERO))
+        if (ippAttributeString(a, text, sizeof text) > 0) values.emplace_back(o.name, text);
+    }
+  }
+  for (int i = 0; i < options->num_vendor; ++i) {
+    if (!labelSettingAccepts(options->vendor[i].name, options->vendor[i].value))
+      papplLogJob(job, PAPPL_LOGLEVEL_WARN, "Ignoring %s=%s: not a supported value; the printer's default applies.",
+                  options->vendor[i].name, options->vendor[i].value);
+    values.emplace_back(options->vendor[i].name, options->vendor[i].value);
+  }
   state->settings = labelSettings(values);
   state->settings.copies = options->copies > 0 ? options->copies : 1;
-  if (ipp_attribute_t* d = papplJobGetAttribute(job, "print-darkness"))
-    state->settings.energyRank = energyRankOfDarkness(ippGetInteger(d, 0));
+  pappl_pr_driver_data_t data;
+  const bool haveData = papplPrinterGetDriverData(printer, &data) != nullptr;
+  std::optional<int> jobDarkness;
+  if (ipp_attribute_t* d = papplJobGetAttribute(job, "print-darkness")) jobDarkness = ippGetInteger(d, 0);
+  state->settings.energyRank = jobEnergyRank(jobDarkness, haveData ? data.darkness_default : 0,
+                                             haveData ? data.darkness_configured : kNeutralDarknessConfigured);
   const char* uri = papplPrinterGetDeviceURI(printer);
   if (uri && !std::strncmp(uri, "usb:", 4)) state->settings.portName = "USB";
   if (const auto port = portNameOfUri(uri ? uri : "")) {
@@ -354,7 +373,7 @@ bool startJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* dev
   return true;
 }
 
-bool startPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, unsigned page) {
+bool startPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device, unsigned page) {
   JobState* s = jobState(job);
   if (!s) return false;
   if (!s->raster && page == 1 && s->pages > 0) {
@@ -370,16 +389,26 @@ bool startPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, u
     return false;
   }
   s->blackIsZero = h.cupsColorSpace != CUPS_CSPACE_K;
-  if (!s->label) {
-    // The page's own size decides the paper (points to hundredths of a mm).
-    const double w = h.cupsPageSize[0] > 0 ? h.cupsPageSize[0] : h.PageSize[0];
-    const double l = h.cupsPageSize[1] > 0 ? h.cupsPageSize[1] : h.PageSize[1];
+  {
+    // Every page's own size decides its paper (points to hundredths of a
+    // mm); among papers of that size, the one the page or the job names. The
+    // client's size is clamped before it is converted.
+    auto points = [](float size, unsigned fallback) {
+      return std::clamp(size > 0 ? static_cast<double>(size) : static_cast<double>(fallback), 0.0, 1.0e6);
+    };
+    const double w = points(h.cupsPageSize[0], h.PageSize[0]);
+    const double l = points(h.cupsPageSize[1], h.PageSize[1]);
     const int width = static_cast<int>(w * 2540.0 / 72.0 + 0.5);
     const int length = static_cast<int>(l * 2540.0 / 72.0 + 0.5);
     std::optional<MediaChoice> choice;
     {
       std::lock_guard lock(context().mutex);
-      if (auto* mm = modelMedia(*s->model)) choice = matchMedia(mm->papers, width, length);
+      if (auto* mm = modelMedia(*s->model)) {
+        const std::string pageName(h.cupsPageSizeName, strnlen(h.cupsPageSizeName, sizeof h.cupsPageSizeName));
+        int named = paperCodeOfMedia(mm->media, pageName);
+        if (named == 0) named = paperCodeOfMedia(mm->media, options->media.size_name);
+        choice = matchMedia(mm->papers, width, length, named);
+      }
     }
     if (!choice) {
       papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "No paper of the %s is %sx%s mm.", s->model->makeModel.c_str(),
@@ -387,15 +416,27 @@ bool startPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, u
       papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR, PAPPL_JREASON_NONE);
       return false;
     }
+    if (s->label && choice->paperCode == s->paper.paperCode && choice->length == s->paper.length) {
+      s->label->beginPage();
+      return true;
+    }
+    // A page of another size than the one before it (another label, or
+    // another length of tape) ends that part of the job and starts its own.
+    if (s->label && !s->label->end(deviceSink(device))) {
+      papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The printer did not take the end of page %u.", page - 1);
+      s->failed = true;
+      return false;
+    }
     std::string error;
+    s->paper = *choice;
     s->label = LabelJob::start(driverFolder(), *s->model, choice->paperCode, choice->length, s->settings, &error);
     if (!s->label) {
       papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "%s", error.c_str());
       papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR, PAPPL_JREASON_NONE);
       return false;
     }
-    papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Printing on paper %d (%sx%s mm page), %d copies.", choice->paperCode,
-                millimetres(width).c_str(), millimetres(length).c_str(), s->label->copies());
+    papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Printing page %u on paper %d (%sx%s mm page), %d copies.", page,
+                choice->paperCode, millimetres(width).c_str(), millimetres(length).c_str(), s->label->copies());
   }
   s->label->beginPage();
   return true;
@@ -749,7 +790,8 @@ void addSettingsPages(pappl_printer_t* printer, void*) {
       route->second.printerId = papplPrinterGetID(printer);
       if (added) papplSystemAddResourceCallback(system, page.c_str(), "text/html", settingsPage, &route->second);
     }
-    papplPrinterAddLink(printer, p.title, page.c_str(), PAPPL_LOPTIONS_PRINTER | PAPPL_LOPTIONS_CONFIGURATION);
+    // Status: the printer's section of the home page and of its own page.
+    papplPrinterAddLink(printer, p.title, page.c_str(), PAPPL_LOPTIONS_STATUS);
   }
 }
 
@@ -889,6 +931,28 @@ void correctReadyMedia(pappl_printer_t* printer, void*) {
   if (defaultChanged) papplPrinterSetDriverDefaults(printer, &data, 0, nullptr);
 }
 
+// PAPPL 1.3 keeps a tessel-* default from the web form or
+// Set-Printer-Attributes without checking it against its -supported values;
+// one that is not supported goes back to the built-in default.
+void correctOptionDefaults(pappl_printer_t* printer, void*) {
+  ipp_t* attrs = papplPrinterGetDriverAttributes(printer);
+  if (!attrs) return;
+  cups_option_t* fixes = nullptr;
+  int count = 0;
+  for (const auto& o : jobOptions()) {
+    char text[256] = "";
+    ipp_attribute_t* a = ippFindAttribute(attrs, (std::string(o.name) + "-default").c_str(), IPP_TAG_ZERO);
+    if (a && ippAttributeString(a, text, sizeof text) > 0 && labelSettingAccepts(o.name, text)) continue;
+    const std::string builtIn = o.isKeyword() ? o.defaultKeyword : std::to_string(o.defaultInteger);
+    papplLogPrinter(printer, PAPPL_LOGLEVEL_WARN, "%s-default \"%s\" is not supported; it is %s again.", o.name, text,
+                    builtIn.c_str());
+    count = cupsAddOption(o.name, builtIn.c_str(), count, &fixes);
+  }
+  pappl_pr_driver_data_t data;
+  if (count > 0 && papplPrinterGetDriverData(printer, &data)) papplPrinterSetDriverDefaults(printer, &data, count, fixes);
+  cupsFreeOptions(count, fixes);
+}
+
 bool mediaTimer(pappl_system_t* system, void*) {
   bool changed = false;
   {
@@ -904,6 +968,7 @@ bool mediaTimer(pappl_system_t* system, void*) {
   }
   // After the reload check: this reads the tables too.
   papplSystemIteratePrinters(system, correctReadyMedia, nullptr);
+  papplSystemIteratePrinters(system, correctOptionDefaults, nullptr);
   return true;
 }
 
@@ -920,14 +985,26 @@ std::vector<pappl_pr_driver_t>& driverList() {
   return list;
 }
 
-pappl_loglevel_t logLevel(const char* text) {
+// The log level named by -o log-level; nothing for a name it does not know.
+std::optional<pappl_loglevel_t> logLevel(const char* text) {
   if (!text) return PAPPL_LOGLEVEL_INFO;
   const std::string v = text;
   if (v == "debug") return PAPPL_LOGLEVEL_DEBUG;
+  if (v == "info") return PAPPL_LOGLEVEL_INFO;
   if (v == "warn") return PAPPL_LOGLEVEL_WARN;
   if (v == "error") return PAPPL_LOGLEVEL_ERROR;
   if (v == "fatal") return PAPPL_LOGLEVEL_FATAL;
-  return PAPPL_LOGLEVEL_INFO;
+  return std::nullopt;
+}
+
+// The port of -o server-port: 0 to 65535 (0: a free one); nothing for any
+// other text.
+std::optional<int> serverPort(const char* text) {
+  if (!text) return 0;
+  const std::string v = text;
+  if (v.empty() || v.size() > 5 || v.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  const int port = std::stoi(v);
+  return port <= 65535 ? std::optional<int>(port) : std::nullopt;
 }
 
 // The state folder: -o state-directory=DIR, else TESSEL_PRINTER_APP_STATE,
@@ -939,6 +1016,18 @@ std::string stateFolder(int n, cups_option_t* options) {
 }
 
 pappl_system_t* systemSetup(int n, cups_option_t* options, void*) {
+  const char* portText = cupsGetOption("server-port", n, options);
+  const auto port = serverPort(portText);
+  if (!port) {
+    std::fprintf(stderr, "tessel-printer-app: not a port number: server-port=%s (0 to 65535)\n", portText);
+    return nullptr;
+  }
+  const char* levelText = cupsGetOption("log-level", n, options);
+  const auto level = logLevel(levelText);
+  if (!level) {
+    std::fprintf(stderr, "tessel-printer-app: not a log level: log-level=%s (debug, info, warn, error)\n", levelText);
+    return nullptr;
+  }
   const std::string state = stateFolder(n, options);
   std::error_code ec;
   fs::create_directories(fs::path(state) / "spool", ec);
@@ -947,8 +1036,6 @@ pappl_system_t* systemSetup(int n, cups_option_t* options, void*) {
                  ec.message().c_str());
     return nullptr;
   }
-  int port = 0;
-  if (const char* v = cupsGetOption("server-port", n, options)) port = std::atoi(v);
   const char* logFile = cupsGetOption("log-file", n, options);
   const std::string spool = (fs::path(state) / "spool").string();
   context().spool = spool;
@@ -959,8 +1046,8 @@ pappl_system_t* systemSetup(int n, cups_option_t* options, void*) {
   const pappl_soptions_t soptions = PAPPL_SOPTIONS_MULTI_QUEUE | PAPPL_SOPTIONS_WEB_INTERFACE | PAPPL_SOPTIONS_WEB_LOG |
                                     PAPPL_SOPTIONS_WEB_NETWORK | PAPPL_SOPTIONS_WEB_SECURITY;
   pappl_system_t* system =
-      papplSystemCreate(soptions, "Tessel label printers", port, "_print,_universal", spool.c_str(),
-                        logFile ? logFile : "-", logLevel(cupsGetOption("log-level", n, options)),
+      papplSystemCreate(soptions, "Tessel label printers", *port, "_print,_universal", spool.c_str(),
+                        logFile ? logFile : "-", *level,
                         cupsGetOption("auth-service", n, options), false);
   if (!system) return nullptr;
   papplSystemAddListeners(system, cupsGetOption("listen-hostname", n, options));

@@ -28,11 +28,13 @@ struct Case {
   std::vector<std::string> renderOptions;  // the same settings for tessel-render
   LabelSettings settings;                  // the same settings for the page layout
   int energyRank = -1;                     // expected in the media definition, -1: the paper's
+  std::vector<std::string> printerDefaults;  // set on the printer before the job
 };
 
 Case makeCase(const char* name, int code, Input input, int copies = 1, std::vector<std::string> ipp = {},
-              std::vector<std::string> render = {}, LabelSettings settings = {}, int rank = -1) {
-  return Case{name, code, input, copies, std::move(ipp), std::move(render), settings, rank};
+              std::vector<std::string> render = {}, LabelSettings settings = {}, int rank = -1,
+              std::vector<std::string> printerDefaults = {}) {
+  return Case{name, code, input, copies, std::move(ipp), std::move(render), settings, rank, std::move(printerDefaults)};
 }
 
 std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name; }
@@ -57,6 +59,13 @@ void expectSameLabels(AppFixture& app, const Case& c) {
   if (c.input == Input::Png) ASSERT_TRUE(writeGreyPng(doc, page));
   else ASSERT_TRUE(writePwgRaster(doc, page, media->name, c.input == Input::PwgBlack));
 
+  if (!c.printerDefaults.empty()) {
+    std::string set = "{\n NAME \"defaults\"\n OPERATION Set-Printer-Attributes\n GROUP operation-attributes-tag\n"
+                      " ATTR charset attributes-charset utf-8\n ATTR language attributes-natural-language en\n"
+                      " ATTR uri printer-uri $uri\n GROUP printer-attributes-tag\n";
+    for (const auto& a : c.printerDefaults) set += " ATTR " + a + "\n";
+    ASSERT_TRUE(app.ipptool(set + " STATUS successful-ok\n}\n"));
+  }
   std::vector<std::string> attributes = c.ippAttributes;
   attributes.push_back("keyword media " + media->name);
   attributes.push_back("integer copies " + std::to_string(c.copies));
@@ -112,17 +121,19 @@ void expectSameLabels(AppFixture& app, const Case& c) {
     EXPECT_GT(dots, 0) << "label " << n + 1;
   }
 
+  // index.csv: the paper code is the 19th column, the media definition
+  // (hexadecimal) the 20th.
+  std::istringstream index(readText(app.emulator().labelFolder() / "index.csv"));
+  std::string line;
+  std::getline(index, line);
+  ASSERT_TRUE(std::getline(index, line));
+  std::vector<std::string> columns;
+  std::string column;
+  std::istringstream fields(line);
+  while (std::getline(fields, column, ',')) columns.push_back(column);
+  ASSERT_GT(columns.size(), 19u);
+  EXPECT_EQ(columns[18], std::to_string(c.paperCode)) << "the paper the job named\n" << line;
   if (c.energyRank >= 0) {
-    // index.csv: the media definition (hexadecimal) is the 20th column.
-    std::istringstream index(readText(app.emulator().labelFolder() / "index.csv"));
-    std::string line;
-    std::getline(index, line);
-    ASSERT_TRUE(std::getline(index, line));
-    std::vector<std::string> columns;
-    std::string column;
-    std::istringstream fields(line);
-    while (std::getline(fields, column, ',')) columns.push_back(column);
-    ASSERT_GT(columns.size(), 19u);
     ASSERT_GE(columns[19].size(), 42u) << line;
     EXPECT_EQ(std::stoi(columns[19].substr(40, 2), nullptr, 16), c.energyRank) << line;
   }
@@ -166,6 +177,53 @@ TEST(IppPrintUserPaper, PaperAddedWithTheSizeToolAppearsWithoutRestartAndPrints)
   EXPECT_TRUE(waitFor([&] { return app.ipptool(attributesTest("EXPECT media-supported WITH-VALUE \"/_45x25mm$/\"")); },
                       std::chrono::seconds(15)));
   expectSameLabels(app, makeCase("UserPaper", code, Input::Png));
+}
+
+// One raster job of pages of different sizes (as CUPS sends a document whose
+// pages differ): every page prints on the paper of its own size, a longer
+// piece of tape for a longer page, and none is cut to the first page's size.
+TEST(IppPrintMedia, EveryPageOfARasterJobPrintsOnThePaperOfItsSize) {
+  AppFixture app;
+  ASSERT_FALSE(app.port().empty());
+  std::vector<std::uint8_t> bytes;
+  cups_raster_t* ras = cupsRasterOpenIO(
+      [](void* ctx, unsigned char* b, size_t n) -> ssize_t {
+        static_cast<std::vector<std::uint8_t>*>(ctx)->insert(static_cast<std::vector<std::uint8_t>*>(ctx)->end(), b,
+                                                             b + n);
+        return static_cast<ssize_t>(n);
+      },
+      &bytes, CUPS_RASTER_WRITE_PWG);
+  for (const char* media : {"custom_tape50_62x50mm", "custom_tape80_62x80mm", "om_p363-62mm-x-29mm_62x29mm"}) {
+    cups_page_header2_t h;
+    ASSERT_TRUE(cupsRasterInitPWGHeader(&h, pwgMediaForPWG(media), "sgray_8", 203, 203, "one-sided", nullptr));
+    ASSERT_TRUE(cupsRasterWriteHeader2(ras, &h));
+    std::vector<std::uint8_t> line(h.cupsBytesPerLine, 0x40);
+    for (unsigned y = 0; y < h.cupsHeight; ++y) cupsRasterWritePixels(ras, line.data(), h.cupsBytesPerLine);
+  }
+  cupsRasterClose(ras);
+  const fs::path doc = app.dir() / "pages.pwg";
+  ASSERT_TRUE(platform::writeFileAtomic(doc, bytes));
+  ASSERT_TRUE(app.ippPrint(doc, "image/pwg-raster", {}));
+  ASSERT_TRUE(waitFor([&] { return app.labelCount() >= 3; }, std::chrono::seconds(30))) << readText(app.log());
+
+  // index.csv: raster lines are the 7th column, the paper code the 19th.
+  std::istringstream index(readText(app.emulator().labelFolder() / "index.csv"));
+  std::string line;
+  std::getline(index, line);
+  std::vector<std::pair<int, std::string>> labels;  // raster lines, paper code
+  while (std::getline(index, line)) {
+    std::vector<std::string> columns;
+    std::string column;
+    std::istringstream fields(line);
+    while (std::getline(fields, column, ',')) columns.push_back(column);
+    ASSERT_GT(columns.size(), 18u) << line;
+    labels.emplace_back(std::stoi(columns[6]), columns[18]);
+  }
+  ASSERT_EQ(labels.size(), 3u);
+  EXPECT_EQ(labels[0].second, "354");
+  EXPECT_EQ(labels[1].second, "354");
+  EXPECT_NEAR(labels[1].first - labels[0].first, 30 * 203 / 25.4, 8) << "30 mm more tape for the longer page";
+  EXPECT_EQ(labels[2].second, "363");
 }
 
 // The loaded paper says how the printer finds the label (gap, mark or none on
@@ -216,6 +274,27 @@ TEST(IppPrintDefaults, OptionDefaultsAreKeptAcrossRestarts) {
                                          " EXPECT tessel-contrast-default WITH-VALUE 25")));
 }
 
+// A default that is not one of the supported values (PAPPL stores what it is
+// given) goes back to the built-in one.
+TEST(IppPrintDefaults, UnsupportedDefaultsGoBackToTheBuiltInOnes) {
+  AppFixture app;
+  ASSERT_FALSE(app.port().empty());
+  const std::string set =
+      "{\n NAME \"defaults\"\n OPERATION Set-Printer-Attributes\n GROUP operation-attributes-tag\n"
+      " ATTR charset attributes-charset utf-8\n ATTR language attributes-natural-language en\n"
+      " ATTR uri printer-uri $uri\n GROUP printer-attributes-tag\n ATTR keyword tessel-halftone-default bogus\n"
+      " ATTR integer tessel-feed-dots-default 9999\n ATTR integer tessel-contrast-default 30\n}\n";
+  app.ipptool(set);  // refusing them at once would do too
+  EXPECT_TRUE(waitFor(
+      [&] {
+        return app.ipptool(attributesTest("EXPECT tessel-halftone-default WITH-VALUE error-diffusion\n"
+                                          " EXPECT tessel-feed-dots-default WITH-VALUE -1\n"
+                                          " EXPECT tessel-contrast-default WITH-VALUE 30"));
+      },
+      std::chrono::seconds(10)))
+      << readText(app.log());
+}
+
 LabelSettings thresholdContrast() {
   LabelSettings s;
   s.halftone = 1;
@@ -241,7 +320,20 @@ INSTANTIATE_TEST_SUITE_P(
         makeCase("ThresholdAndContrastOptions", 364, Input::Png, 1,
              {"keyword tessel-halftone threshold", "integer tessel-contrast 40"}, {"--halftone", "1", "--contrast", "40"},
              thresholdContrast()),
-        makeCase("MirrorOption", 363, Input::PwgGrey, 1, {"keyword tessel-mirror on"}, {"--mirror"}, mirrored())),
+        makeCase("MirrorOption", 363, Input::PwgGrey, 1, {"keyword tessel-mirror on"}, {"--mirror"}, mirrored()),
+        // Papers that share their size with another: the one named prints.
+        makeCase("MarkedPaperOfALabelsSize", 369, Input::Png),
+        makeCase("TapeAtTheLengthOfALabel", 356, Input::PwgGrey),
+        // The printer's defaults apply to a job that does not set them, or
+        // sets a value that is not supported.
+        makeCase("DarknessDefaultIsTheEnergyRank", 363, Input::PwgGrey, 1, {}, {}, {}, 10,
+                 {"integer print-darkness-default 100"}),
+        makeCase("ConfiguredDarknessMovesTheEnergyRank", 363, Input::Png, 1, {}, {}, {}, 0,
+                 {"integer printer-darkness-configured 0"}),
+        makeCase("UnsupportedJobValueKeepsThePrintersDefault", 364, Input::Png, 1,
+                 {"keyword tessel-halftone bogus", "integer tessel-contrast 400"},
+                 {"--halftone", "1", "--contrast", "40"}, thresholdContrast(), -1,
+                 {"keyword tessel-halftone-default threshold", "integer tessel-contrast-default 40"})),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -49,6 +49,38 @@ TEST(MediaMatch, SizesWithinOneMillimetrePickThePaperAndOthersFallToTapeOrNothin
   }
 }
 
+// Papers of one size (a die-cut label and a marked one, a label and the
+// tape at its listed length): the one the job names prints, when the page
+// fits it.
+TEST(MediaMatch, ThePaperTheJobNamesWinsAmongPapersOfItsSize) {
+  PaperList list = papers();
+  list.papers.push_back({366, "102mm x 152mm", 10160, 15240, 1, Tracking::Gap, 5});
+  list.papers.push_back({356, "102mm", 10160, 0, 1, Tracking::Continuous, 5});
+  struct Row {
+    int width, length, preferred;
+    int code, length2;
+  };
+  const Row rows[] = {
+      {10160, 15240, 0, 369, 0},        // no name: the first paper of the size
+      {10160, 15240, 366, 366, 0},
+      {10160, 15240, 369, 369, 0},
+      {10160, 15240, 356, 356, 15240},  // the tape at the page's length
+      {10100, 15200, 366, 366, 0},      // within the tolerance
+      {6200, 10000, 363, 364, 0},       // the named paper is another size: by size
+      {6200, 2900, 354, 354, 2900},     // a tape piece of the label's length
+      {6200, 2900, 999, 363, 0},        // a code not in the table
+  };
+  for (const auto& r : rows) {
+    const auto m = matchMedia(list, r.width, r.length, r.preferred);
+    ASSERT_TRUE(m) << r.width << "x" << r.length << " " << r.preferred;
+    EXPECT_EQ(m->paperCode, r.code) << r.width << "x" << r.length << " " << r.preferred;
+    EXPECT_EQ(m->length, r.length2) << r.width << "x" << r.length << " " << r.preferred;
+  }
+  const auto media = mediaList(list);
+  EXPECT_EQ(paperCodeOfMedia(media, "om_p366-102mm-x-152mm_101.6x152.4mm"), 366);
+  EXPECT_EQ(paperCodeOfMedia(media, "na_index-4x6_4x6in"), 0);
+}
+
 TEST(MediaMatch, NamesAreSelfDescribingAndUnique) {
   const auto list = mediaList(papers());
   ASSERT_EQ(list.size(), 4u);
@@ -149,6 +181,35 @@ TEST(JobOptions, ValuesOutOfRangeKeepTheDefaultAndDarknessSpansTheRanks) {
   EXPECT_EQ(energyRankOfDarkness(0), 5);
   EXPECT_EQ(energyRankOfDarkness(100), 10);
   EXPECT_EQ(energyRankOfDarkness(1000), 10);
+  EXPECT_TRUE(labelSettingAccepts("tessel-contrast", "-100"));
+  EXPECT_FALSE(labelSettingAccepts("tessel-contrast", "101"));
+  EXPECT_FALSE(labelSettingAccepts("tessel-halftone", "bogus"));
+  EXPECT_FALSE(labelSettingAccepts("tessel-unknown", "1"));
+}
+
+// The job's darkness, else the printer's default, moved by the printer's
+// configured darkness; the paper's own rank when nothing says otherwise.
+TEST(JobOptions, DarknessComesFromTheJobOrThePrintersDefaultsAndElseThePaper) {
+  struct Row {
+    std::optional<int> job;
+    int defaultDarkness, configured, rank;
+  };
+  const Row rows[] = {
+      {std::nullopt, 0, 50, -1},   // as shipped: the paper's own
+      {0, 0, 50, 5},               // a job that asks for the middle gets it
+      {100, 0, 50, 10},
+      {-100, 100, 50, 0},          // the job's value over the default
+      {std::nullopt, 100, 50, 10}, // print-darkness-default
+      {std::nullopt, -40, 50, 3},
+      {std::nullopt, 0, 100, 10},  // the web page's Print Darkness 100 %
+      {std::nullopt, 0, 0, 0},
+      {std::nullopt, 0, 70, 7},
+      {100, 0, 0, 5},              // the job's darkness moved by the printer's
+      {std::nullopt, 500, 500, 10},  // values out of range are clamped
+  };
+  for (const auto& r : rows)
+    EXPECT_EQ(jobEnergyRank(r.job, r.defaultDarkness, r.configured), r.rank)
+        << (r.job ? std::to_string(*r.job) : "none") << " " << r.defaultDarkness << " " << r.configured;
 }
 
 }  // namespace

@@ -108,6 +108,10 @@ class WebSettings : public ::testing::Test {
 TEST_F(WebSettings, PagesShowThePrintersValuesAndAnApplyReachesItOnlyWithTheFormToken) {
   const Reply home = browser.get(std::string("/") + AppFixture::kQueue + "/");
   EXPECT_NE(home.body.find("tessel-settings"), std::string::npos) << "the printer page links the settings\n" << home.body << readText(app.log());
+  const Reply system = browser.get("/");
+  for (const char* name : {"tessel-settings", "tessel-adjustment", "tessel-bluetooth", "tessel-maintenance"})
+    EXPECT_NE(system.body.find("href=\"" + page(name) + "\""), std::string::npos)
+        << "the home page's printer section links " << name << "\n" << system.body;
 
   const Reply shown = browser.get(page("tessel-settings"));
   ASSERT_EQ(shown.status, 200);
