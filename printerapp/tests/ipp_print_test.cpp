@@ -17,6 +17,15 @@
 namespace tessel::printerapp::testing {
 namespace {
 
+// A Set-Printer-Attributes request of the printer attributes `attributes`
+// (ipptool ATTR lines), expecting `status` when one is given.
+std::string setPrinterAttributes(const std::string& attributes, const std::string& status) {
+  return "{\n NAME \"set\"\n OPERATION Set-Printer-Attributes\n GROUP operation-attributes-tag\n"
+         " ATTR charset attributes-charset utf-8\n ATTR language attributes-natural-language en\n"
+         " ATTR uri printer-uri $uri\n GROUP printer-attributes-tag\n" + attributes +
+         (status.empty() ? "" : " STATUS " + status + "\n") + "}\n";
+}
+
 enum class Input { Png, PwgGrey, PwgBlack };
 
 struct Case {
@@ -60,11 +69,9 @@ void expectSameLabels(AppFixture& app, const Case& c) {
   else ASSERT_TRUE(writePwgRaster(doc, page, media->name, c.input == Input::PwgBlack));
 
   if (!c.printerDefaults.empty()) {
-    std::string set = "{\n NAME \"defaults\"\n OPERATION Set-Printer-Attributes\n GROUP operation-attributes-tag\n"
-                      " ATTR charset attributes-charset utf-8\n ATTR language attributes-natural-language en\n"
-                      " ATTR uri printer-uri $uri\n GROUP printer-attributes-tag\n";
+    std::string set;
     for (const auto& a : c.printerDefaults) set += " ATTR " + a + "\n";
-    ASSERT_TRUE(app.ipptool(set + " STATUS successful-ok\n}\n"));
+    ASSERT_TRUE(app.ipptool(setPrinterAttributes(set, "successful-ok")));
   }
   std::vector<std::string> attributes = c.ippAttributes;
   attributes.push_back("keyword media " + media->name);
@@ -241,13 +248,11 @@ TEST(IppPrintMedia, ReadyPaperCarriesTheTrackingAndTypeOfThePaperRecord) {
     // Loaded with the wrong tracking and type on purpose.
     const std::string wrongTracking = m.tracking == Tracking::Mark ? "gap" : "mark";
     const std::string wrongType = m.type == "labels" ? "continuous" : "labels";
-    ASSERT_TRUE(app.ipptool(
-        "{\n NAME \"load\"\n OPERATION Set-Printer-Attributes\n GROUP operation-attributes-tag\n"
-        " ATTR charset attributes-charset utf-8\n ATTR language attributes-natural-language en\n"
-        " ATTR uri printer-uri $uri\n GROUP printer-attributes-tag\n ATTR collection media-col-ready {\n"
-        "  MEMBER keyword media-size-name \"" + m.name + "\"\n  MEMBER keyword media-source main-roll\n"
-        "  MEMBER keyword media-tracking " + wrongTracking + "\n  MEMBER keyword media-type " + wrongType + "\n }\n"
-        " STATUS successful-ok\n}\n"));
+    ASSERT_TRUE(app.ipptool(setPrinterAttributes(
+        " ATTR collection media-col-ready {\n  MEMBER keyword media-size-name \"" + m.name +
+            "\"\n  MEMBER keyword media-source main-roll\n  MEMBER keyword media-tracking " + wrongTracking +
+            "\n  MEMBER keyword media-type " + wrongType + "\n }\n",
+        "successful-ok")));
     EXPECT_TRUE(waitFor(
         [&] {
           return app.ipptool(attributesTest("EXPECT media-col-ready/media-size-name WITH-VALUE \"" + m.name + "\"\n"
@@ -262,12 +267,9 @@ TEST(IppPrintMedia, ReadyPaperCarriesTheTrackingAndTypeOfThePaperRecord) {
 TEST(IppPrintDefaults, OptionDefaultsAreKeptAcrossRestarts) {
   AppFixture app;
   ASSERT_FALSE(app.port().empty());
-  const std::string set =
-      "{\n NAME \"defaults\"\n OPERATION Set-Printer-Attributes\n GROUP operation-attributes-tag\n"
-      " ATTR charset attributes-charset utf-8\n ATTR language attributes-natural-language en\n"
-      " ATTR uri printer-uri $uri\n GROUP printer-attributes-tag\n ATTR keyword tessel-halftone-default threshold\n"
-      " ATTR integer tessel-contrast-default 25\n STATUS successful-ok\n}\n";
-  ASSERT_TRUE(app.ipptool(set));
+  ASSERT_TRUE(app.ipptool(setPrinterAttributes(" ATTR keyword tessel-halftone-default threshold\n"
+                                      " ATTR integer tessel-contrast-default 25\n",
+                                      "successful-ok")));
   app.stopServer();
   app.startServer();
   EXPECT_TRUE(app.ipptool(attributesTest("EXPECT tessel-halftone-default WITH-VALUE threshold\n"
@@ -279,12 +281,10 @@ TEST(IppPrintDefaults, OptionDefaultsAreKeptAcrossRestarts) {
 TEST(IppPrintDefaults, UnsupportedDefaultsGoBackToTheBuiltInOnes) {
   AppFixture app;
   ASSERT_FALSE(app.port().empty());
-  const std::string set =
-      "{\n NAME \"defaults\"\n OPERATION Set-Printer-Attributes\n GROUP operation-attributes-tag\n"
-      " ATTR charset attributes-charset utf-8\n ATTR language attributes-natural-language en\n"
-      " ATTR uri printer-uri $uri\n GROUP printer-attributes-tag\n ATTR keyword tessel-halftone-default bogus\n"
-      " ATTR integer tessel-feed-dots-default 9999\n ATTR integer tessel-contrast-default 30\n}\n";
-  app.ipptool(set);  // refusing them at once would do too
+  // Refusing them at once would do too.
+  app.ipptool(setPrinterAttributes(" ATTR keyword tessel-halftone-default bogus\n ATTR integer tessel-feed-dots-default 9999\n"
+                          " ATTR integer tessel-contrast-default 30\n",
+                          ""));
   EXPECT_TRUE(waitFor(
       [&] {
         return app.ipptool(attributesTest("EXPECT tessel-halftone-default WITH-VALUE error-diffusion\n"
