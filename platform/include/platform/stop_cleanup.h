@@ -4,7 +4,8 @@
 // stop signal runs every registered cleanup once on a watcher thread (not in
 // the signal handler, so cleanups may use files and locks), and then the
 // signal has the effect it had before: the default ends the process, a
-// handler of the program's own is called, an ignored signal stays ignored.
+// handler of the program's own is called. A signal the program ignores when
+// the first cleanup is registered stays ignored and runs no cleanup.
 #pragma once
 
 #include <functional>

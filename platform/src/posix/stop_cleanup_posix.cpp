@@ -78,6 +78,9 @@ void watch() {
 bool startWatching() {
   if (::pipe2(g_pipe, O_CLOEXEC) != 0) return false;
   for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+    // A signal the program ignores (SIGHUP under nohup) stops nothing, so
+    // it runs no cleanups either: it is left ignored.
+    if (::sigaction(kSignals[i], nullptr, &g_previous[i]) == 0 && g_previous[i].sa_handler == SIG_IGN) continue;
     struct sigaction sa {};
     sa.sa_handler = onStop;
     sigemptyset(&sa.sa_mask);
