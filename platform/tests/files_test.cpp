@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "platform/background_child.h"
 #include "platform/files.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/wait_for.h"
 
 namespace tessel::platform {
 namespace {
@@ -63,6 +65,27 @@ TEST(Files, ReadInPiecesGivesEachPieceWithItsOffsetAndStopsWhenAsked) {
   EXPECT_TRUE(readFileInPieces(dir / "empty", 300, [&](auto, std::uint64_t) { return false; }));
   EXPECT_FALSE(readFileInPieces(dir / "missing", 300, [&](auto, std::uint64_t) { return true; }, &error));
   EXPECT_NE(error.find("missing"), std::string::npos);
+}
+
+// A program stopped in the middle of an atomic write leaves neither the
+// file nor its temporary behind.
+TEST(Files, StopInTheMiddleOfAnAtomicWriteLeavesNothingBehind) {
+  testing::TempDir dir;
+  const char* bin = std::getenv("TESSEL_BIN_DIR");
+  ASSERT_TRUE(bin);
+  auto writer = BackgroundChild::start(
+      {(std::filesystem::path(bin) / "platform_test_slow_write").string(), (dir / "big.out").string(), "1024"}, true);
+  ASSERT_TRUE(writer);
+  auto entries = [&] {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++n;
+    return n;
+  };
+  // The temporary file exists while the writing goes on.
+  if (!testing::waitFor([&] { return entries() > 0; }, std::chrono::seconds(10)) || !writer->running())
+    GTEST_SKIP() << "the write ended before it could be stopped";
+  EXPECT_TRUE(writer->stop(10000)) << "a termination request ends the writer";
+  EXPECT_EQ(entries(), 0u);
 }
 
 }  // namespace

@@ -108,6 +108,8 @@ int show(const SystemRoot& root) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // An interrupted run leaves no half-written file behind.
+  tessel::platform::removeUnfinishedWritesOnStop();
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return usage();
   if (flag(args, "--help") || flag(args, "-h")) return std::fputs(kUsage, stdout), 0;

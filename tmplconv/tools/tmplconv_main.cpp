@@ -48,6 +48,8 @@ bool validCodePage(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // An interrupted run leaves no half-written file behind.
+  tessel::platform::removeUnfinishedWritesOnStop();
   namespace fs = std::filesystem;
   std::string root, mode, codePage;
   int i = 1;

@@ -184,6 +184,8 @@ int renderPages(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // An interrupted run leaves no half-written file behind.
+  platform::removeUnfinishedWritesOnStop();
   Options o;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];

@@ -44,6 +44,8 @@ int usage(const std::string& why) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // An interrupted run leaves no half-written file behind.
+  tessel::platform::removeUnfinishedWritesOnStop();
   PrintJobRequest request;
   std::vector<std::string> pages;
   std::optional<std::string> decodeFile, pngPrefix;

@@ -49,6 +49,12 @@ std::optional<std::vector<std::uint8_t>> readFileReserving(const std::filesystem
 bool readFileInPieces(const std::filesystem::path& path, std::size_t pieceSize,
                       const std::function<bool(std::span<const std::uint8_t> piece, std::uint64_t offset)>& take,
                       std::string* error = nullptr);
+// Command-line programs call this once at start: from then on a stop
+// signal (SIGINT, SIGTERM, SIGHUP) in the middle of an atomic write removes
+// its temporary file before the program ends, so an interrupted run leaves
+// nothing behind. Libraries and services leave it alone: it puts in place
+// the process's stop signal handlers (stop_cleanup.h).
+void removeUnfinishedWritesOnStop();
 // Writes through a temporary file in the same folder and a rename.
 bool writeFileAtomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, std::string* error = nullptr);
 bool writeFileAtomic(const std::filesystem::path& path, std::string_view text, std::string* error = nullptr);

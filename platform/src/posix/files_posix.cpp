@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/last_error.h"
 #include "platform/process_memory.h"
+#include "platform/stop_cleanup.h"
 
 namespace fs = std::filesystem;
 
@@ -171,6 +172,12 @@ bool writeFileAtomic(const fs::path& path, std::span<const std::uint8_t> bytes, 
   return writeFileAtomicParts(path, parts, error);
 }
 
+namespace {
+std::atomic<bool> g_removeUnfinishedWrites{false};
+}  // namespace
+
+void removeUnfinishedWritesOnStop() { g_removeUnfinishedWrites = true; }
+
 bool writeFileAtomicParts(const fs::path& path, std::span<const std::span<const std::uint8_t>> parts,
                           std::string* error) {
   mode_t mode = 0644;
@@ -189,6 +196,8 @@ bool writeFileAtomicParts(const fs::path& path, std::span<const std::span<const 
     fail(error, "cannot create", tmp, errno);
     return false;
   }
+  std::unique_ptr<StopCleanup> unfinished;
+  if (g_removeUnfinishedWrites) unfinished = StopCleanup::add([tmp] { ::unlink(tmp.c_str()); });
   bool ok = true;
   for (const auto& part : parts) ok = ok && writeAll(fd, part.data(), part.size());
   ok = ok && ::fsync(fd) == 0;
